@@ -11,16 +11,16 @@
 //
 // BENCH_RUNS samples per series (default 5); BENCH_LONG_LINE the long line's length in bytes.
 
-#include "bolto.h"
-#include "codepage.h"
+#include "editor/linewnd.h"
+#include "editor/programmingview.h"
+#include "frame/mainframe.h"
+#include "frame/run.h"
 #include "framefixture.h"
-#include "html5view.h"
-#include "lessonfile.h"
-#include "linewnd.h"
-#include "mainframe.h"
-#include "programmingview.h"
-#include "qtcodepage.h"
-#include "run.h"
+#include "lesson/bolto.h"
+#include "lesson/lessonfile.h"
+#include "platform/codepage.h"
+#include "platform/qtcodepage.h"
+#include "tutorial/html5view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,8 +2,8 @@
 // after every pause in typing must stay well under a frame (16 ms), and catching up runs a merge.
 // Run by hand: build/benchmarks/bench_compare (QtTest benchmark options apply, e.g. -tickcounter).
 
-#include "bolto.h"
-#include "lessoncompare.h"
+#include "lesson/bolto.h"
+#include "lesson/lessoncompare.h"
 
 #include <QTest>
 

@@ -2,11 +2,11 @@
 // 20,000-line page, coloured and laid out, should take well under a frame (16 ms).
 // Run by hand: build/benchmarks/bench_highlight
 
+#include "editor/highlighter.h"
+#include "editor/programmingview.h"
+#include "frame/learnercommands.h"
+#include "frame/mainframe.h"
 #include "framefixture.h"
-#include "highlighter.h"
-#include "learnercommands.h"
-#include "mainframe.h"
-#include "programmingview.h"
 
 #include <QTest>
 #include <QTextBlock>

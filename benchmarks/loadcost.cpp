@@ -3,8 +3,8 @@
 // FILE` reads the same bytes into one fresh buffer (the baseline). Prints the outcome and the
 // peak resident memory the work added, in bytes.
 
-#include "bolto.h"
-#include "lessonfile.h"
+#include "lesson/bolto.h"
+#include "lesson/lessonfile.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -26,3 +26,17 @@ function(bolto_add_test name)
     file(MAKE_DIRECTORY "${home}/runtime")
     file(CHMOD "${home}/runtime" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 endfunction()
+
+# bolto_room(CORE files... BASE files... GUI files...)
+# A room's sources, each in the library it belongs to: the Qt-free core, the Qt Core base that the
+# program and the lesson tool share, or the window. A library that this build leaves out (the
+# fuzzers build the core alone) takes nothing.
+function(bolto_room)
+    cmake_parse_arguments(ARG "" "" "CORE;BASE;GUI" ${ARGN})
+    foreach(part CORE BASE GUI)
+        string(TOLOWER ${part} library)
+        if(ARG_${part} AND TARGET bolto_${library})
+            target_sources(bolto_${library} PRIVATE ${ARG_${part}})
+        endif()
+    endforeach()
+endfunction()

@@ -4,8 +4,8 @@
 // and comparing lessons. A harness that finds two roads disagreeing, or a round trip that changes
 // a lesson, aborts, which is what libFuzzer and the corpus replay both report.
 
-#include "archive.h"
-#include "bolto.h"
+#include "lesson/archive.h"
+#include "lesson/bolto.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "boltoresources.h"
+#include "resources/boltoresources.h"
 
 #include <QtGlobal>
 

@@ -3,10 +3,10 @@
 // What the application tests share: lesson files built in code, and a recorder that answers
 // message boxes and file dialogs in place of the user.
 
-#include "archive.h"
-#include "bolto.h"
-#include "filedialog.h"
-#include "messagebox.h"
+#include "lesson/archive.h"
+#include "lesson/bolto.h"
+#include "platform/filedialog.h"
+#include "platform/messagebox.h"
 
 #include <QFile>
 #include <QList>

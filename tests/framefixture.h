@@ -3,7 +3,7 @@
 // The real main window as the pane tests use it: shown, exposed, active, and known as the
 // application's main window.
 
-#include "mainframe.h"
+#include "frame/mainframe.h"
 
 #include <QTest>
 

@@ -1,15 +1,15 @@
-#include "aboutdlg.h"
+#include "app/aboutdlg.h"
+#include "app/html5app.h"
+#include "app/paths.h"
+#include "app/recentfilelist.h"
+#include "app/shellfiletypes.h"
 #include "appfixture.h"
-#include "html5app.h"
-#include "html5doc.h"
-#include "mainframe.h"
-#include "pathbytes.h"
-#include "paths.h"
-#include "programmingview.h"
-#include "recentfilelist.h"
-#include "resource.h"
-#include "shellfiletypes.h"
-#include "texts.h"
+#include "editor/programmingview.h"
+#include "frame/mainframe.h"
+#include "lesson/html5doc.h"
+#include "platform/pathbytes.h"
+#include "resources/resource.h"
+#include "resources/texts.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
@@ -320,7 +320,8 @@ void TestApp::installedPackageLeavesRegistrationToIt()
 
     // The desktop entry alone is not the package: the program still registers itself.
     QVERIFY(QDir().mkpath(system + QStringLiteral("/applications")));
-    QVERIFY(QFile(system + QStringLiteral("/applications/bolto.desktop")).open(QIODevice::WriteOnly));
+    QVERIFY(
+        QFile(system + QStringLiteral("/applications/bolto.desktop")).open(QIODevice::WriteOnly));
     QVERIFY(!SystemWideRegistration());
     RegisterShellFileTypes(QStringLiteral("/opt/old/bolto"));
     for (const QString &file : ShellRegistrationFiles())

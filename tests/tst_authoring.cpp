@@ -1,5 +1,5 @@
-#include "bolto.h"
 #include "jsontext.h"
+#include "lesson/bolto.h"
 #include "lessonstep.h"
 #include "sourcefolder.h"
 

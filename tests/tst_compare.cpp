@@ -1,5 +1,5 @@
-#include "bolto.h"
-#include "lessoncompare.h"
+#include "lesson/bolto.h"
+#include "lesson/lessoncompare.h"
 
 #include <QTest>
 

@@ -1,13 +1,13 @@
+#include "app/html5app.h"
+#include "app/paths.h"
+#include "app/recentfilelist.h"
 #include "appfixture.h"
-#include "fileerror.h"
-#include "html5app.h"
-#include "html5doc.h"
-#include "mainframe.h"
-#include "paths.h"
-#include "programmingview.h"
-#include "recentfilelist.h"
-#include "resource.h"
-#include "texts.h"
+#include "editor/programmingview.h"
+#include "frame/mainframe.h"
+#include "lesson/html5doc.h"
+#include "platform/fileerror.h"
+#include "resources/resource.h"
+#include "resources/texts.h"
 
 #include <QDateTime>
 #include <QDir>

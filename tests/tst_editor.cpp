@@ -1,15 +1,15 @@
 // The editor pane in the real main window: its control positions, the page's selection, the
 // guarded cut and paste, and the gutter read back from its pixels.
 
-#include "bolto.h"
-#include "clipboard.h"
+#include "editor/linewnd.h"
+#include "editor/programmingview.h"
+#include "frame/mainframe.h"
 #include "framefixture.h"
-#include "html5view.h"
-#include "linewnd.h"
-#include "mainframe.h"
-#include "popupmenu.h"
-#include "programmingview.h"
-#include "resource.h"
+#include "lesson/bolto.h"
+#include "platform/clipboard.h"
+#include "platform/popupmenu.h"
+#include "resources/resource.h"
+#include "tutorial/html5view.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>

@@ -1,11 +1,11 @@
+#include "editor/programmingview.h"
+#include "frame/mainframe.h"
+#include "frame/smartsplitter.h"
+#include "frame/statusbar.h"
 #include "framefixture.h"
-#include "html5view.h"
-#include "mainframe.h"
-#include "programmingview.h"
-#include "resource.h"
-#include "smartsplitter.h"
-#include "statusbar.h"
-#include "texts.h"
+#include "resources/resource.h"
+#include "resources/texts.h"
+#include "tutorial/html5view.h"
 
 #include <QAction>
 #include <QApplication>
@@ -81,36 +81,42 @@ void TestFrame::menuBar_data()
                                  "-",
                                  "切り取り(&T)\tCtrl+X|選択範囲を切り取ってクリップボードに保存",
                                  "コピー(&C)\tCtrl+C|選択範囲をコピーしてクリップボードに保存",
-                                 "貼り付け(&P)\tCtrl+V|クリップボードの内容を貼り付け", "-",
+                                 "貼り付け(&P)\tCtrl+V|クリップボードの内容を貼り付け",
+                                 "-",
                                  "このステップのコードをコピー(&S)|このステップのコードをクリップ"
                                  "ボードにコピー",
                                  "このステップの行を選択(&L)|このステップの行をエディタで選択"};
     QTest::newRow("control") << "制御(&C)"
-                             << QStringList{"実行(&X)|プログラムを実行する", "-",
-                                            "次のページへ(&N)|ページの「次へ」のリンクをたどる",
-                                            "前のページへ(&V)|ページの「戻る」のリンクをたどる", "-",
-                                            "実行するブラウザの設定(&B)|Firefox等のブラウザのディ"
-                                            "レクトリを設定",
-                                            "-",
-                                            "このステップをやり直す(&R)\tCtrl+Shift+R|現在のステ"
-                                            "ップを未完了に戻し、もう一度行う",
-                                            "履歴(&I)...\tCtrl+H|このレッスンのプログラムの履歴を"
-                                            "表示し、過去の時点に戻す",
-                                            "最初からやり直す(&A)...\tCtrl+Shift+N|プログラムを空"
-                                            "にしてレッスンの最初のページからやり直す",
-                                            "-",
-                                            "手本と比べる\tCtrl+D|自分のプログラムを手本と並べて比べる",
-                                            "このステップまで進める\tCtrl+Shift+J|このページの前まで"
-                                            "のステップを手本から取り込む"};
+                             << QStringList{
+                                    "実行(&X)|プログラムを実行する",
+                                    "-",
+                                    "次のページへ(&N)|ページの「次へ」のリンクをたどる",
+                                    "前のページへ(&V)|ページの「戻る」のリンクをたどる",
+                                    "-",
+                                    "実行するブラウザの設定(&B)|Firefox等のブラウザのディ"
+                                    "レクトリを設定",
+                                    "-",
+                                    "このステップをやり直す(&R)\tCtrl+Shift+R|現在のステ"
+                                    "ップを未完了に戻し、もう一度行う",
+                                    "履歴(&I)...\tCtrl+H|このレッスンのプログラムの履歴を"
+                                    "表示し、過去の時点に戻す",
+                                    "最初からやり直す(&A)...\tCtrl+Shift+N|プログラムを空"
+                                    "にしてレッスンの最初のページからやり直す",
+                                    "-",
+                                    "手本と比べる\tCtrl+D|自分のプログラムを手本と並べて比べる",
+                                    "このステップまで進める\tCtrl+Shift+J|このページの前まで"
+                                    "のステップを手本から取り込む"};
     QTest::newRow("view") << "表示(&V)"
                           << QStringList{"ツール バー(&T)|ツール バーの 表示/非表示",
-                                         "ステータス バー(&S)|ステータス バーの表示/非表示", "-",
+                                         "ステータス バー(&S)|ステータス バーの表示/非表示",
+                                         "-",
                                          "プレビュー(&P)|プログラムの結果をプレビューに表示/非表示",
                                          "プレビューを下に表示(&B)|プレビューをエディタの右ではなく"
                                          "下に表示",
                                          "構文の色分け(&L)|HTML・CSS・JavaScript・GLSL を色分けし"
                                          "て表示",
-                                         "-", "拡大(&I)|フォーカスのあるペインを拡大",
+                                         "-",
+                                         "拡大(&I)|フォーカスのあるペインを拡大",
                                          "縮小(&O)|フォーカスのあるペインを縮小",
                                          "元のサイズ(&R)|フォーカスのあるペインを元のサイズに戻す"};
     QTest::newRow("help") << "ヘルプ(&H)"

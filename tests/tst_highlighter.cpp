@@ -2,15 +2,15 @@
 // the languages of one page, and the editor that keeps its text, undo and copy with colours on.
 // The step text for screen readers is checked on its own table.
 
-#include "bolto.h"
+#include "editor/highlighter.h"
+#include "editor/programmingview.h"
+#include "frame/learnercommands.h"
+#include "frame/mainframe.h"
 #include "framefixture.h"
-#include "highlighter.h"
-#include "learnercommands.h"
-#include "mainframe.h"
-#include "programmingview.h"
-#include "resource.h"
-#include "stepdescription.h"
-#include "texts.h"
+#include "lesson/bolto.h"
+#include "lesson/stepdescription.h"
+#include "resources/resource.h"
+#include "resources/texts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -95,7 +95,8 @@ void TestHighlighter::rules_data()
     QTest::newRow("js after its end is html") << script << "vec3" << 0 << "";
     // A line too long to colour at every key (minified code) stays white, but where its script
     // ends is still followed.
-    const QString minified = QStringLiteral("<script>\n") + QStringLiteral("var a = 1; ").repeated(1000) +
+    const QString minified = QStringLiteral("<script>\n") +
+                             QStringLiteral("var a = 1; ").repeated(1000) +
                              QStringLiteral("</script><p>x</p>\n<p>after\n<script>\nnull");
     QTest::newRow("long line uncoloured") << minified << "var" << 0 << "";
     QTest::newRow("long line's html tag uncoloured") << minified << "<p" << 0 << "";

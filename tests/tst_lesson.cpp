@@ -1,10 +1,10 @@
-#include "archive.h"
-#include "bolto.h"
-#include "codepage.h"
+#include "app/paths.h"
+#include "lesson/archive.h"
+#include "lesson/bolto.h"
+#include "lesson/lessonfile.h"
+#include "lesson/lessonreplay.h"
 #include "lessonbytes.h"
-#include "lessonfile.h"
-#include "lessonreplay.h"
-#include "paths.h"
+#include "platform/codepage.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,23 +2,23 @@
 // demo lesson: the status pane and gutter marks, a step typed by hand, page lines that follow the
 // learner's program, the compare window and catching up.
 
-#include "bolto.h"
-#include "comparewnd.h"
+#include "editor/linewnd.h"
+#include "editor/programmingview.h"
+#include "frame/comparewnd.h"
+#include "frame/lessoncheck.h"
+#include "frame/mainframe.h"
+#include "frame/statusbar.h"
 #include "framefixture.h"
-#include "historydlg.h"
-#include "html5view.h"
-#include "lessoncheck.h"
-#include "lessoncompare.h"
-#include "lessonfile.h"
-#include "lessonprogress.h"
-#include "linewnd.h"
-#include "mainframe.h"
-#include "programmingview.h"
-#include "progressstore.h"
-#include "qtcodepage.h"
-#include "resource.h"
-#include "statusbar.h"
-#include "texts.h"
+#include "lesson/bolto.h"
+#include "lesson/lessoncompare.h"
+#include "lesson/lessonfile.h"
+#include "platform/qtcodepage.h"
+#include "progress/historydlg.h"
+#include "progress/lessonprogress.h"
+#include "progress/progressstore.h"
+#include "resources/resource.h"
+#include "resources/texts.h"
+#include "tutorial/html5view.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -141,10 +141,9 @@ bool TestLessonCheck::gutterMarked(int line)
     CLineWnd *gutter = editor()->m_lineWnd;
     const int row = line - 1 - editor()->GetFirstVisibleLine();
     const QImage image = gutter->grab().toImage();
-    const QPoint point =
-        QPoint(gutter->width() - 1,
-               gutter->m_topY + row * gutter->m_lineHeight + gutter->m_lineHeight / 2) *
-        image.devicePixelRatio();
+    const QPoint point = QPoint(gutter->width() - 1, gutter->m_topY + row * gutter->m_lineHeight +
+                                                         gutter->m_lineHeight / 2) *
+                         image.devicePixelRatio();
     return image.pixelColor(point) == kDifferent;
 }
 

@@ -1,10 +1,10 @@
-#include "bolto.h"
-#include "lessonfile.h"
-#include "mainframe.h"
-#include "messagebox.h"
-#include "paths.h"
-#include "programmingview.h"
-#include "texts.h"
+#include "app/paths.h"
+#include "editor/programmingview.h"
+#include "frame/mainframe.h"
+#include "lesson/bolto.h"
+#include "lesson/lessonfile.h"
+#include "platform/messagebox.h"
+#include "resources/texts.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,20 +1,20 @@
 // The live preview in the real main window: edits reach the rendered page, errors mark their
 // editor line, and a program that hangs or wanders off is stopped while the editor keeps working.
 
-#include "bolto.h"
-#include "errormarks.h"
+#include "app/paths.h"
+#include "editor/linewnd.h"
+#include "editor/programmingview.h"
+#include "frame/learnercommands.h"
+#include "frame/mainframe.h"
+#include "frame/smartsplitter.h"
 #include "framefixture.h"
-#include "learnercommands.h"
-#include "linewnd.h"
-#include "mainframe.h"
+#include "lesson/bolto.h"
 #include "pagescript.h"
-#include "paths.h"
-#include "previewpane.h"
-#include "previewstate.h"
-#include "programmingview.h"
-#include "resource.h"
-#include "smartsplitter.h"
-#include "texts.h"
+#include "preview/errormarks.h"
+#include "preview/previewpane.h"
+#include "preview/previewstate.h"
+#include "resources/resource.h"
+#include "resources/texts.h"
 
 #include <QApplication>
 #include <QDir>

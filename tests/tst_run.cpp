@@ -1,18 +1,18 @@
-#include "bolto.h"
-#include "filedialog.h"
-#include "fileerror.h"
-#include "lessonfolder.h"
-#include "mainframe.h"
-#include "messagebox.h"
-#include "pagebytes.h"
-#include "paths.h"
-#include "programmingview.h"
-#include "qtcodepage.h"
-#include "resource.h"
-#include "run.h"
-#include "runfolder.h"
-#include "texts.h"
-#include "userenvironment.h"
+#include "app/paths.h"
+#include "editor/programmingview.h"
+#include "frame/mainframe.h"
+#include "frame/run.h"
+#include "frame/runfolder.h"
+#include "lesson/bolto.h"
+#include "platform/filedialog.h"
+#include "platform/fileerror.h"
+#include "platform/lessonfolder.h"
+#include "platform/messagebox.h"
+#include "platform/pagebytes.h"
+#include "platform/qtcodepage.h"
+#include "platform/userenvironment.h"
+#include "resources/resource.h"
+#include "resources/texts.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -769,7 +769,6 @@ void TestRun::fileErrorTexts()
     QFETCH(QString, text);
     QCOMPARE(FileErrorMessage(err, "/a b/%1.html"), QString(text).replace("%1", "/a b/%1.html"));
 }
-
 
 void TestRun::mirrorOfLessonFolder()
 {

@@ -1,16 +1,16 @@
 #include "command.h"
 
-#include "bolto.h"
-#include "fileerror.h"
-#include "lessonfile.h"
-#include "lessonfolder.h"
+#include "lesson/bolto.h"
+#include "lesson/lessonfile.h"
+#include "platform/fileerror.h"
+#include "platform/lessonfolder.h"
 #include "sourcefolder.h"
 #include "toolio.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDirIterator>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>

@@ -1,10 +1,10 @@
 #include "command.h"
 
-#include "bolto.h"
 #include "jsontext.h"
+#include "lesson/bolto.h"
 #include "lessonchecker.h"
 #include "lessonsource.h"
-#include "qtcodepage.h"
+#include "platform/qtcodepage.h"
 #include "sourcefolder.h"
 #include "toolio.h"
 

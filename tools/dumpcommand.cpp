@@ -1,6 +1,6 @@
 #include "command.h"
 
-#include "bolto.h"
+#include "lesson/bolto.h"
 #include "lessonjson.h"
 #include "toolio.h"
 

@@ -1,8 +1,8 @@
 #include "command.h"
 
-#include "bolto.h"
-#include "codepage.h"
-#include "lessoncompare.h"
+#include "lesson/bolto.h"
+#include "lesson/lessoncompare.h"
+#include "platform/codepage.h"
 #include "toolio.h"
 
 #include <QCommandLineParser>

@@ -1,9 +1,9 @@
 #include "command.h"
 
-#include "bolto.h"
-#include "lessonfile.h"
-#include "lessonfolder.h"
-#include "lessonroots.h"
+#include "lesson/bolto.h"
+#include "lesson/lessonfile.h"
+#include "platform/lessonfolder.h"
+#include "platform/lessonroots.h"
 #include "toolio.h"
 
 #include <QCommandLineParser>

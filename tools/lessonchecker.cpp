@@ -1,12 +1,12 @@
 #include "lessonchecker.h"
 
-#include "lessonfolder.h"
+#include "platform/lessonfolder.h"
 
-#include "bolto.h"
-#include "lessonreplay.h"
+#include "lesson/bolto.h"
+#include "lesson/lessonreplay.h"
 #include "lessonsource.h"
 #include "lessonstep.h"
-#include "qtcodepage.h"
+#include "platform/qtcodepage.h"
 
 #include <QDir>
 #include <QFile>

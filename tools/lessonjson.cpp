@@ -1,8 +1,8 @@
 #include "lessonjson.h"
 
-#include "bolto.h"
-#include "codepage.h"
-#include "qtcodepage.h"
+#include "lesson/bolto.h"
+#include "platform/codepage.h"
+#include "platform/qtcodepage.h"
 #include "sourcefolder.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "lessonsource.h"
 
-#include "bolto.h"
+#include "lesson/bolto.h"
 #include "lessonjson.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "lessonstep.h"
 
-#include "bolto.h"
+#include "lesson/bolto.h"
 
 #include <dtl/dtl.hpp>
 

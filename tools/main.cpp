@@ -1,6 +1,6 @@
 #include "command.h"
 
-#include "pathbytes.h"
+#include "platform/pathbytes.h"
 #include "toolio.h"
 
 #include <QCommandLineParser>

@@ -1,11 +1,11 @@
 #include "command.h"
 
-#include "bolto.h"
-#include "fileerror.h"
-#include "lessonfile.h"
+#include "lesson/bolto.h"
+#include "lesson/lessonfile.h"
 #include "lessonjson.h"
 #include "lessonsource.h"
-#include "pathbytes.h"
+#include "platform/fileerror.h"
+#include "platform/pathbytes.h"
 #include "toolio.h"
 
 #include <QCommandLineParser>

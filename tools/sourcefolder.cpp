@@ -1,11 +1,11 @@
 #include "sourcefolder.h"
 
 #include "jsontext.h"
-#include "lessonfolder.h"
 #include "lessonjson.h"
+#include "platform/lessonfolder.h"
 
-#include "bolto.h"
-#include "qtcodepage.h"
+#include "lesson/bolto.h"
+#include "platform/qtcodepage.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 #include "toolio.h"
 
-#include "fileerror.h"
 #include "jsontext.h"
+#include "platform/fileerror.h"
 
-#include "bolto.h"
-#include "lessonfile.h"
-#include "pathbytes.h"
-#include "texts.h"
+#include "lesson/bolto.h"
+#include "lesson/lessonfile.h"
+#include "platform/pathbytes.h"
+#include "resources/texts.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

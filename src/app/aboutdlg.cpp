@@ -1,7 +1,7 @@
-#include "aboutdlg.h"
+#include "app/aboutdlg.h"
 
-#include "boltoresources.h"
-#include "texts.h"
+#include "resources/boltoresources.h"
+#include "resources/texts.h"
 
 #include <QFontMetrics>
 #include <QLabel>

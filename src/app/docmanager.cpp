@@ -1,8 +1,8 @@
-#include "docmanager.h"
+#include "app/docmanager.h"
 
-#include "html5doc.h"
-#include "mainframe.h"
-#include "texts.h"
+#include "frame/mainframe.h"
+#include "lesson/html5doc.h"
+#include "resources/texts.h"
 
 #include <QDir>
 #include <QFileInfo>

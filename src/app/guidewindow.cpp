@@ -1,7 +1,7 @@
-#include "guidewindow.h"
+#include "app/guidewindow.h"
 
-#include "boltoresources.h"
-#include "texts.h"
+#include "resources/boltoresources.h"
+#include "resources/texts.h"
 
 #include <QFile>
 #include <QTextBrowser>

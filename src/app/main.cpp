@@ -1,6 +1,6 @@
-#include "html5app.h"
-#include "pathbytes.h"
-#include "userenvironment.h"
+#include "app/html5app.h"
+#include "platform/pathbytes.h"
+#include "platform/userenvironment.h"
 
 #include <QApplication>
 

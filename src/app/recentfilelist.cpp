@@ -1,6 +1,6 @@
-#include "recentfilelist.h"
+#include "app/recentfilelist.h"
 
-#include "pathbytes.h"
+#include "platform/pathbytes.h"
 
 #include <QDir>
 #include <QFileInfo>

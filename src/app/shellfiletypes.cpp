@@ -1,7 +1,7 @@
-#include "shellfiletypes.h"
+#include "app/shellfiletypes.h"
 
-#include "boltoresources.h"
-#include "texts.h"
+#include "resources/boltoresources.h"
+#include "resources/texts.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
-#include "linewnd.h"
+#include "editor/linewnd.h"
 
-#include "bolto.h"
-#include "editview.h"
-#include "lessoncheck.h"
-#include "mainframe.h"
-#include "popupmenu.h"
-#include "programmingview.h"
-#include "resource.h"
+#include "editor/programmingview.h"
+#include "frame/lessoncheck.h"
+#include "frame/mainframe.h"
+#include "lesson/bolto.h"
+#include "platform/editview.h"
+#include "platform/popupmenu.h"
+#include "resources/resource.h"
 
 #include <QCursor>
 #include <QMouseEvent>

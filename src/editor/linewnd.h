@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cmdtarget.h"
+#include "frame/cmdtarget.h"
 
 #include <QColor>
 #include <QHash>

@@ -1,11 +1,11 @@
 // The editor's guidance around the page's one edit: step-aware undo and redo, the arrows over the
 // lines a done step produced, a gutter as wide as its numbers, the page kind's selection colour.
 
-#include "bolto.h"
-#include "linewnd.h"
-#include "programmingview.h"
-#include "resource.h"
-#include "texts.h"
+#include "editor/linewnd.h"
+#include "editor/programmingview.h"
+#include "lesson/bolto.h"
+#include "resources/resource.h"
+#include "resources/texts.h"
 
 #include <QKeyEvent>
 #include <QScrollBar>

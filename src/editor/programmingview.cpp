@@ -1,15 +1,15 @@
-#include "programmingview.h"
+#include "editor/programmingview.h"
 
-#include "bolto.h"
-#include "clipboard.h"
-#include "html5view.h"
-#include "lessoncheck.h"
-#include "lessonprogress.h"
-#include "linewnd.h"
-#include "mainframe.h"
-#include "popupmenu.h"
-#include "resource.h"
-#include "texts.h"
+#include "editor/linewnd.h"
+#include "frame/lessoncheck.h"
+#include "frame/mainframe.h"
+#include "lesson/bolto.h"
+#include "platform/clipboard.h"
+#include "platform/popupmenu.h"
+#include "progress/lessonprogress.h"
+#include "resources/resource.h"
+#include "resources/texts.h"
+#include "tutorial/html5view.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editview.h"
-#include "stephistory.h"
+#include "lesson/stephistory.h"
+#include "platform/editview.h"
 
 #include <QPointer>
 #include <QTextCursor>

@@ -1,15 +1,15 @@
-#include "authoring.h"
+#include "frame/authoring.h"
 
-#include "bolto.h"
-#include "html5doc.h"
-#include "html5view.h"
-#include "lessonfile.h"
-#include "lessonfolder.h"
-#include "lessonreplay.h"
-#include "lessonroots.h"
-#include "paths.h"
-#include "programmingview.h"
-#include "qtcodepage.h"
+#include "app/paths.h"
+#include "editor/programmingview.h"
+#include "lesson/bolto.h"
+#include "lesson/html5doc.h"
+#include "lesson/lessonfile.h"
+#include "lesson/lessonreplay.h"
+#include "platform/lessonfolder.h"
+#include "platform/lessonroots.h"
+#include "platform/qtcodepage.h"
+#include "tutorial/html5view.h"
 
 #include <QFile>
 #include <QFileInfo>

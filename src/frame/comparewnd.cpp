@@ -1,8 +1,8 @@
-#include "comparewnd.h"
+#include "frame/comparewnd.h"
 
-#include "lessoncompare.h"
-#include "qtcodepage.h"
-#include "texts.h"
+#include "lesson/lessoncompare.h"
+#include "platform/qtcodepage.h"
+#include "resources/texts.h"
 
 #include <QBoxLayout>
 #include <QLabel>

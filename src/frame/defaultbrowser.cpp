@@ -1,4 +1,4 @@
-#include "defaultbrowser.h"
+#include "frame/defaultbrowser.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,16 +1,16 @@
 // The frame's share of the learner's guidance: redo and the learner guide in the menus, the
 // step's word in the status bar, lesson links opened from the tutorial pane.
 
-#include "clipboard.h"
-#include "guidewindow.h"
-#include "html5app.h"
-#include "html5view.h"
-#include "mainframe.h"
-#include "programmingview.h"
-#include "resource.h"
-#include "smartsplitter.h"
-#include "statusbar.h"
-#include "texts.h"
+#include "app/guidewindow.h"
+#include "app/html5app.h"
+#include "editor/programmingview.h"
+#include "frame/mainframe.h"
+#include "frame/smartsplitter.h"
+#include "frame/statusbar.h"
+#include "platform/clipboard.h"
+#include "resources/resource.h"
+#include "resources/texts.h"
+#include "tutorial/html5view.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "keylocks.h"
+#include "frame/keylocks.h"
 
 #ifdef BOLTO_HAVE_XKB
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
-#include "lessoncheck.h"
+#include "frame/lessoncheck.h"
 
-#include "bolto.h"
-#include "programmingview.h"
-#include "qtcodepage.h"
-#include "texts.h"
+#include "editor/programmingview.h"
+#include "lesson/bolto.h"
+#include "platform/qtcodepage.h"
+#include "resources/texts.h"
 
 #include <QTextCursor>
 #include <QTextDocument>

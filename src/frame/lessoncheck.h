@@ -4,7 +4,7 @@
 // finished step and every pause in typing, the page's lines followed into the learner's program,
 // comparing and catching up. The frame owns it and hands it to the editor and the gutter.
 
-#include "lessoncompare.h"
+#include "lesson/lessoncompare.h"
 
 #include <QObject>
 #include <QPointer>

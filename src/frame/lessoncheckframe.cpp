@@ -1,17 +1,17 @@
 // The frame's side of checking the learner's program against the lesson: the status pane, the
 // 制御 menu's commands and the compare window.
 
-#include "mainframe.h"
+#include "frame/mainframe.h"
 
-#include "clipboard.h"
-#include "comparewnd.h"
-#include "html5view.h"
-#include "lessoncheck.h"
-#include "linewnd.h"
-#include "programmingview.h"
-#include "resource.h"
-#include "statusbar.h"
-#include "texts.h"
+#include "editor/linewnd.h"
+#include "editor/programmingview.h"
+#include "frame/comparewnd.h"
+#include "frame/lessoncheck.h"
+#include "frame/statusbar.h"
+#include "platform/clipboard.h"
+#include "resources/resource.h"
+#include "resources/texts.h"
+#include "tutorial/html5view.h"
 
 #include <QAction>
 #include <QLabel>

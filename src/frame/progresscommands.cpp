@@ -2,19 +2,19 @@
 // both panes, follows the document from lesson to lesson and carries the commands of the
 // 制御 menu that work on the progress.
 
-#include "mainframe.h"
+#include "frame/mainframe.h"
 
-#include "bolto.h"
-#include "historydlg.h"
-#include "html5doc.h"
-#include "html5view.h"
-#include "lessoncheck.h"
-#include "lessonprogress.h"
-#include "messagebox.h"
-#include "programmingview.h"
-#include "resource.h"
-#include "statusbar.h"
-#include "texts.h"
+#include "editor/programmingview.h"
+#include "frame/lessoncheck.h"
+#include "frame/statusbar.h"
+#include "lesson/bolto.h"
+#include "lesson/html5doc.h"
+#include "platform/messagebox.h"
+#include "progress/historydlg.h"
+#include "progress/lessonprogress.h"
+#include "resources/resource.h"
+#include "resources/texts.h"
+#include "tutorial/html5view.h"
 
 #include <QAction>
 #include <QMenu>
@@ -57,14 +57,14 @@ void CMainFrame::createProgress()
     m_editorView->SetProgress(m_progress);
     m_tutorialView->SetProgress(m_progress);
     // The start page shows how far the learner got in each lesson.
-    m_tutorialView->m_lessonProgress = [progress = QPointer<CLessonProgress>(m_progress)](
-                                           const QString &lessonPath) {
-        const std::optional<CLessonProgress::Summary> summary =
-            progress ? progress->ReadSummary(lessonPath) : std::nullopt;
-        return summary && summary->doneCount > 0
-                   ? qs(Str::ProgressStartPageDone).arg(summary->doneCount)
-                   : QString();
-    };
+    m_tutorialView->m_lessonProgress =
+        [progress = QPointer<CLessonProgress>(m_progress)](const QString &lessonPath) {
+            const std::optional<CLessonProgress::Summary> summary =
+                progress ? progress->ReadSummary(lessonPath) : std::nullopt;
+            return summary && summary->doneCount > 0
+                       ? qs(Str::ProgressStartPageDone).arg(summary->doneCount)
+                       : QString();
+        };
     connect(m_progress, &CLessonProgress::statusMessage, this,
             [this](const QString &text) { m_statusBar->SetPaneText(0, text, true); });
     // Whether the step can be done again depends on the page and its step.

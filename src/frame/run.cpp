@@ -1,22 +1,22 @@
-#include "run.h"
-#include "runfolder.h"
+#include "frame/run.h"
+#include "frame/runfolder.h"
 
-#include "bolto.h"
-#include "defaultbrowser.h"
-#include "detachedprocess.h"
-#include "filedialog.h"
-#include "fileerror.h"
-#include "lessonfolder.h"
-#include "lessonroots.h"
-#include "mainframe.h"
-#include "messagebox.h"
-#include "pagebytes.h"
-#include "paths.h"
-#include "programmingview.h"
-#include "qtcodepage.h"
-#include "statusbar.h"
-#include "texts.h"
-#include "userenvironment.h"
+#include "app/paths.h"
+#include "editor/programmingview.h"
+#include "frame/defaultbrowser.h"
+#include "frame/mainframe.h"
+#include "frame/statusbar.h"
+#include "lesson/bolto.h"
+#include "platform/detachedprocess.h"
+#include "platform/filedialog.h"
+#include "platform/fileerror.h"
+#include "platform/lessonfolder.h"
+#include "platform/lessonroots.h"
+#include "platform/messagebox.h"
+#include "platform/pagebytes.h"
+#include "platform/qtcodepage.h"
+#include "platform/userenvironment.h"
+#include "resources/texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -150,9 +150,8 @@ void CMainFrame::OnRun()
 
     // One argument element: spaces in the path need no quoting, and nothing waits for the browser.
     // The browser gets the user's environment, not the switches the program set for itself.
-    if (const int err = StartDetachedProgram(browser->program,
-                                             BrowserArguments(*browser, m_exportPath),
-                                             UserEnvironment()))
+    if (const int err = StartDetachedProgram(
+            browser->program, BrowserArguments(*browser, m_exportPath), UserEnvironment()))
         reportFileError(err, browser->program);
     else if (m_browserPath.isEmpty() && m_statusBar)
         m_statusBar->SetPaneText(0, qs(Str::RunDefaultBrowser).arg(browser->name));

@@ -1,4 +1,4 @@
-#include "runfolder.h"
+#include "frame/runfolder.h"
 
 #include <QDir>
 #include <QFile>

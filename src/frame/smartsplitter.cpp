@@ -1,7 +1,7 @@
-#include "smartsplitter.h"
+#include "frame/smartsplitter.h"
 
-#include "cmdtarget.h"
-#include "mainframe.h"
+#include "frame/cmdtarget.h"
+#include "frame/mainframe.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The visible bar between the panes.
 
-#include "smartsplitter.h"
+#include "frame/smartsplitter.h"
 
 #include <QEvent>
 #include <QPainter>

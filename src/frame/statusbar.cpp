@@ -1,7 +1,7 @@
-#include "statusbar.h"
+#include "frame/statusbar.h"
 
-#include "keylocks.h"
-#include "texts.h"
+#include "frame/keylocks.h"
+#include "resources/texts.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -10,7 +10,7 @@
 namespace {
 const char *const kIndicatorTexts[] = {Str::IndicatorCaps, Str::IndicatorNum, Str::IndicatorScroll};
 const char *const kIndicatorNames[] = {Str::NameCapsLock, Str::NameNumLock, Str::NameScrollLock};
-}
+} // namespace
 
 CStatusBar::CStatusBar(QWidget *parent) : QStatusBar(parent)
 {

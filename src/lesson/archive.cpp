@@ -1,6 +1,6 @@
-#include "archive.h"
+#include "lesson/archive.h"
 
-#include "codepage.h"
+#include "platform/codepage.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,6 +1,6 @@
-#include "bolto.h"
+#include "lesson/bolto.h"
 
-#include "archive.h"
+#include "lesson/archive.h"
 
 #include <algorithm>
 

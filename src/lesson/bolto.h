@@ -3,7 +3,7 @@
 // The in-memory lesson: per tutorial page a snippet, the kind of change and the lines it concerns,
 // plus the lesson folder and the page now shown. One instance, theLesson, is shared by every pane.
 
-#include "pagetexts.h"
+#include "lesson/pagetexts.h"
 
 #include <cstdint>
 #include <string>

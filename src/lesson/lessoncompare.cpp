@@ -1,6 +1,6 @@
-#include "lessoncompare.h"
+#include "lesson/lessoncompare.h"
 
-#include "bolto.h"
+#include "lesson/bolto.h"
 
 #include <git2.h>
 

@@ -5,7 +5,7 @@
 // three-way merge that brings a program up to a later step. Programs are code page 932 bytes;
 // lines are the editor's (LF ends a line, a CR before it is dropped), 1-based.
 
-#include "lessonreplay.h"
+#include "lesson/lessonreplay.h"
 
 #include <cstdint>
 #include <string>

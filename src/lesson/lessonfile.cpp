@@ -1,7 +1,7 @@
-#include "lessonfile.h"
+#include "lesson/lessonfile.h"
 
-#include "archive.h"
-#include "bolto.h"
+#include "lesson/archive.h"
+#include "lesson/bolto.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "lessonreplay.h"
+#include "lesson/lessonreplay.h"
 
-#include "bolto.h"
+#include "lesson/bolto.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "pagetexts.h"
+#include "lesson/pagetexts.h"
 
 #include <algorithm>
 #include <cstring>

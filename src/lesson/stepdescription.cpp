@@ -1,6 +1,6 @@
-#include "stepdescription.h"
+#include "lesson/stepdescription.h"
 
-#include "bolto.h"
+#include "lesson/bolto.h"
 
 std::string StepDescription(int page, int32_t kind, int32_t line, int32_t count)
 {

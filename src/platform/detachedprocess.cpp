@@ -1,6 +1,6 @@
-#include "detachedprocess.h"
+#include "platform/detachedprocess.h"
 
-#include "pathbytes.h"
+#include "platform/pathbytes.h"
 
 #include <QByteArrayList>
 

@@ -1,7 +1,7 @@
-#include "editview.h"
+#include "platform/editview.h"
 
-#include "clipboard.h"
-#include "resource.h"
+#include "platform/clipboard.h"
+#include "resources/resource.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>

@@ -5,7 +5,7 @@
 // selection positions mean the same as in the lesson's own tables. Display lines are text lines:
 // the control never wraps, and nothing it accepts makes a soft line break.
 
-#include "cmdtarget.h"
+#include "frame/cmdtarget.h"
 
 #include <QMargins>
 #include <QPlainTextEdit>

@@ -1,6 +1,6 @@
-#include "fileerror.h"
+#include "platform/fileerror.h"
 
-#include "texts.h"
+#include "resources/texts.h"
 
 #include <cerrno>
 

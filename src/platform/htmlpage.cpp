@@ -1,8 +1,8 @@
-#include "htmlpage.h"
+#include "platform/htmlpage.h"
 
-#include "htmlview.h"
-#include "lessonrequestfilter.h"
-#include "texts.h"
+#include "platform/htmlview.h"
+#include "platform/lessonrequestfilter.h"
+#include "resources/texts.h"
 
 #include <QFileInfo>
 
@@ -20,8 +20,7 @@ bool CHtmlPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bo
 {
     // Web addresses keep the learner's click for the browser (see CConfinedPage).
     if (type == NavigationTypeLinkClicked && isMainFrame &&
-        !CLessonRequestFilter::IsWebAddress(url) &&
-        m_view->OnFollowLink(url, takeUserActivation()))
+        !CLessonRequestFilter::IsWebAddress(url) && m_view->OnFollowLink(url, takeUserActivation()))
         return false;
     // The notice stands in for the missing page: it is no navigation of the lesson's own.
     if (m_showingNotice && isMainFrame && url.scheme() == QLatin1String("data")) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "webprofile.h"
+#include "platform/webprofile.h"
 
 class CHtmlView;
 

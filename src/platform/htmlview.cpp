@@ -1,8 +1,8 @@
-#include "htmlview.h"
+#include "platform/htmlview.h"
 
-#include "htmlpage.h"
-#include "resource.h"
-#include "webprofile.h"
+#include "platform/htmlpage.h"
+#include "platform/webprofile.h"
+#include "resources/resource.h"
 
 #include <QApplication>
 #include <QChildEvent>

@@ -7,7 +7,7 @@
 // meant for the view or any widget inside it passes PreTranslateMessage first. The browser's own
 // context menu never shows.
 
-#include "cmdtarget.h"
+#include "frame/cmdtarget.h"
 
 #include <QWebEngineView>
 

@@ -1,4 +1,4 @@
-#include "lessonfolder.h"
+#include "platform/lessonfolder.h"
 
 #include <QFileInfo>
 

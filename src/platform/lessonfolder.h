@@ -3,7 +3,7 @@
 // The lesson folder named in a lesson file, as the tutorial pane, Run, the preview and the lesson
 // tool see it.
 
-#include "qtcodepage.h"
+#include "platform/qtcodepage.h"
 
 #include <QDir>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "lessonrequestfilter.h"
+#include "platform/lessonrequestfilter.h"
 
-#include "lessonfolder.h"
-#include "paths.h"
-#include "qtcodepage.h"
+#include "app/paths.h"
+#include "platform/lessonfolder.h"
+#include "platform/qtcodepage.h"
 
 #include <QDir>
 #include <QWebEngineUrlRequestInfo>

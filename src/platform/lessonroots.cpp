@@ -1,7 +1,7 @@
-#include "lessonroots.h"
+#include "platform/lessonroots.h"
 
-#include "lessonfolder.h"
-#include "texts.h"
+#include "platform/lessonfolder.h"
+#include "resources/texts.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "messagebox.h"
+#include "platform/messagebox.h"
 
-#include "texts.h"
+#include "resources/texts.h"
 
 #include <QApplication>
 #include <QMessageBox>

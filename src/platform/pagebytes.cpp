@@ -1,4 +1,4 @@
-#include "pagebytes.h"
+#include "platform/pagebytes.h"
 
 #include <bit>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "pathbytes.h"
+#include "platform/pathbytes.h"
 
-#include "qtcodepage.h"
+#include "platform/qtcodepage.h"
 
 #include <QStringList>
 

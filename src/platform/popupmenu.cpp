@@ -1,7 +1,7 @@
-#include "popupmenu.h"
+#include "platform/popupmenu.h"
 
-#include "resource.h"
-#include "texts.h"
+#include "resources/resource.h"
+#include "resources/texts.h"
 
 #include <QMenu>
 

@@ -2,7 +2,7 @@
 
 // Where lesson bytes meet Qt: the screen, the clipboard and the file system.
 
-#include "codepage.h"
+#include "platform/codepage.h"
 
 #include <QString>
 #include <string>

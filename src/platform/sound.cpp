@@ -1,6 +1,6 @@
-#include "sound.h"
+#include "platform/sound.h"
 
-#include "boltoresources.h"
+#include "resources/boltoresources.h"
 
 #include <QApplication>
 #include <QAudioDevice>

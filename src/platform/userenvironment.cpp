@@ -1,4 +1,4 @@
-#include "userenvironment.h"
+#include "platform/userenvironment.h"
 
 #include <optional>
 

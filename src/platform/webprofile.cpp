@@ -1,6 +1,6 @@
-#include "webprofile.h"
+#include "platform/webprofile.h"
 
-#include "lessonrequestfilter.h"
+#include "platform/lessonrequestfilter.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

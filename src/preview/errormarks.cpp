@@ -1,7 +1,7 @@
-#include "errormarks.h"
+#include "preview/errormarks.h"
 
-#include "linewnd.h"
-#include "previewstate.h"
+#include "editor/linewnd.h"
+#include "preview/previewstate.h"
 
 #include <QEvent>
 #include <QPainter>

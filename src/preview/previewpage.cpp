@@ -1,7 +1,7 @@
-#include "previewpage.h"
+#include "preview/previewpage.h"
 
-#include "lessonrequestfilter.h"
-#include "webprofile.h"
+#include "platform/lessonrequestfilter.h"
+#include "platform/webprofile.h"
 
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>

@@ -1,9 +1,9 @@
-#include "previewpane.h"
+#include "preview/previewpane.h"
 
-#include "lessonrequestfilter.h"
-#include "previewpage.h"
-#include "previewstate.h"
-#include "texts.h"
+#include "platform/lessonrequestfilter.h"
+#include "preview/previewpage.h"
+#include "preview/previewstate.h"
+#include "resources/texts.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "previewstate.h"
+#include "preview/previewstate.h"
 
-#include "texts.h"
+#include "resources/texts.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "historydlg.h"
+#include "progress/historydlg.h"
 
-#include "lessonprogress.h"
-#include "texts.h"
+#include "progress/lessonprogress.h"
+#include "resources/texts.h"
 
 #include <QDialogButtonBox>
 #include <QListWidget>

@@ -1,9 +1,9 @@
-#include "lessonprogress.h"
+#include "progress/lessonprogress.h"
 
-#include "messagebox.h"
-#include "pathbytes.h"
-#include "progressschema.h"
-#include "texts.h"
+#include "platform/messagebox.h"
+#include "platform/pathbytes.h"
+#include "progress/progressschema.h"
+#include "resources/texts.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "progressstore.h"
+#include "progress/progressstore.h"
 
-#include "progressschema.h"
+#include "progress/progressschema.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,14 +1,14 @@
 // The tutorial pane's guidance: the start page's lesson list, lesson links and the copy hints.
 
-#include "bolto.h"
-#include "html5doc.h"
-#include "html5view.h"
-#include "lessonfolder.h"
-#include "lessonroots.h"
-#include "paths.h"
-#include "qtcodepage.h"
-#include "startpage.h"
-#include "texts.h"
+#include "app/paths.h"
+#include "lesson/bolto.h"
+#include "lesson/html5doc.h"
+#include "platform/lessonfolder.h"
+#include "platform/lessonroots.h"
+#include "platform/qtcodepage.h"
+#include "resources/texts.h"
+#include "tutorial/html5view.h"
+#include "tutorial/startpage.h"
 
 #include <QDir>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "htmlview.h"
+#include "platform/htmlview.h"
 
 #include <QPointer>
 

@@ -1,10 +1,10 @@
-#include "startpage.h"
+#include "tutorial/startpage.h"
 
-#include "archive.h"
-#include "bolto.h"
-#include "html5doc.h"
-#include "lessonfolder.h"
-#include "texts.h"
+#include "lesson/archive.h"
+#include "lesson/bolto.h"
+#include "lesson/html5doc.h"
+#include "platform/lessonfolder.h"
+#include "resources/texts.h"
 
 #include <QDir>
 #include <QFile>
