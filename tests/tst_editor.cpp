@@ -6,6 +6,7 @@
 #include "frame/mainframe.h"
 #include "framefixture.h"
 #include "lesson/bolto.h"
+#include "lesson/stepstate.h"
 #include "platform/clipboard.h"
 #include "platform/popupmenu.h"
 #include "resources/resource.h"
@@ -147,8 +148,7 @@ void TestEditor::init()
 {
     theLesson.Reset();
     m_view->SetWindowText(QString());
-    m_view->m_pageDone = false;
-    m_frame->m_tutorialView->m_copyDisabled = false;
+    m_view->StepState()->SetFlags(false, false);
     m_view->setFocus();
     ClipboardEmpty();
     m_menusShown.clear();
@@ -400,7 +400,7 @@ void TestEditor::showPageLines()
     m_view->LineScroll(30);
     m_view->SetSel(1, 2);
     setLesson(pages, kinds, lines, counts, current);
-    m_view->m_pageDone = true;
+    m_view->StepState()->SetFlags(true, m_view->StepState()->CopyDisabled());
     m_frame->m_tutorialView->setFocus();
     QWidget *focus = QApplication::focusWidget();
     QSignalSpy painted(m_view->m_lineWnd, &CLineWnd::Painted);
@@ -411,7 +411,7 @@ void TestEditor::showPageLines()
     QCOMPARE(m_view->GetFirstVisibleLine(), firstVisible);
     QCOMPARE(painted.count() > 0, pages > 0);
     QCOMPARE(QApplication::focusWidget(), focus);
-    QVERIFY(m_view->m_pageDone);
+    QVERIFY(m_view->PageDone());
 }
 
 void TestEditor::stepKeys_data()
@@ -457,14 +457,14 @@ void TestEditor::stepKeys()
     QTest::keyClick(m_view, Qt::Key(key), mods);
     QCOMPARE(m_view->GetWindowText(), QStringLiteral("a\r\nb\r\ne\r\n"));
     const bool step = kind == Delete;
-    QCOMPARE(m_view->m_pageDone, step);
+    QCOMPARE(m_view->PageDone(), step);
     QCOMPARE(ClipboardText(), step ? QStringLiteral("c\nd\n") : QStringLiteral("snippet"));
     // Done by key as by the Cut command: clicks in the page follow its links again.
-    QCOMPARE(m_frame->m_tutorialView->m_copyDisabled, step);
+    QCOMPARE(m_frame->m_tutorialView->CopyDisabled(), step);
 
     QTest::keyClick(m_view, Qt::Key(key), mods);
     QCOMPARE(m_view->GetWindowText(), afterSecondKey);
-    QCOMPARE(m_view->m_pageDone, step);
+    QCOMPARE(m_view->PageDone(), step);
     QCOMPARE(ClipboardText(), clipboardAfterSecondKey);
 }
 
@@ -526,7 +526,7 @@ void TestEditor::guardedEdits()
     if (kind != -1)
         setPage(kind, 2, 1);
     m_view->SetSel(3, 6);
-    m_view->m_pageDone = done;
+    m_view->StepState()->SetFlags(done, m_view->StepState()->CopyDisabled());
     ClipboardSetText(QStringLiteral("X"));
 
     if (action == "cut" || action == "paste") {
@@ -543,8 +543,8 @@ void TestEditor::guardedEdits()
 
     QCOMPARE(m_view->GetWindowText(), text);
     QCOMPARE(ClipboardText(), clipboard);
-    QCOMPARE(m_view->m_pageDone, doneAfter);
-    QCOMPARE(m_frame->m_tutorialView->m_copyDisabled, copyDisabled);
+    QCOMPARE(m_view->PageDone(), doneAfter);
+    QCOMPARE(m_frame->m_tutorialView->CopyDisabled(), copyDisabled);
 
     if (text == QStringLiteral("a\r\nXc")) {
         // The clipboard was emptied: a second paste inserts nothing.
@@ -602,8 +602,8 @@ void TestEditor::nothingToCutOrPaste()
     }
 
     QCOMPARE(m_view->GetWindowText(), after);
-    QCOMPARE(m_view->m_pageDone, false);
-    QCOMPARE(m_frame->m_tutorialView->m_copyDisabled, false);
+    QCOMPARE(m_view->PageDone(), false);
+    QCOMPARE(m_frame->m_tutorialView->CopyDisabled(), false);
 }
 
 void TestEditor::clicks_data()
@@ -648,7 +648,7 @@ void TestEditor::clicks()
     m_view->SetWindowText(text);
     setLesson(pages, {Delete}, {3}, {2}, current);
     m_view->SetSel(1, 1);
-    m_view->m_pageDone = done;
+    m_view->StepState()->SetFlags(done, m_view->StepState()->CopyDisabled());
     ClipboardSetText(QStringLiteral("X"));
 
     const auto mouseButton = Qt::MouseButton(button);
@@ -661,7 +661,7 @@ void TestEditor::clicks()
 
     QCOMPARE(selection(), expected);
     QCOMPARE(m_view->GetWindowText(), text);
-    QCOMPARE(m_view->m_pageDone, done);
+    QCOMPARE(m_view->PageDone(), done);
 }
 
 void TestEditor::editorContextMenu_data()
@@ -703,7 +703,7 @@ void TestEditor::editorContextMenu()
     QCOMPARE(m_menusShown, QVector<int>{IDR_MENU_PROGRAMMING});
     QCOMPARE(m_view->GetWindowText(), text);
     QCOMPARE(ClipboardText(), clipboard);
-    QCOMPARE(m_view->m_pageDone, done);
+    QCOMPARE(m_view->PageDone(), done);
 }
 
 void TestEditor::noBuiltInContextMenu()
@@ -963,7 +963,7 @@ void TestEditor::gutterClicks()
     theLesson.m_currentPage = -1;
     QTest::mouseClick(m_view->m_lineWnd, Qt::RightButton, {}, QPoint(5, 5));
     QCOMPARE(m_menusShown, QVector<int>{IDR_MENU_PROGRAMMING});
-    QVERIFY(!m_view->m_pageDone);
+    QVERIFY(!m_view->PageDone());
 }
 
 int main(int argc, char **argv)

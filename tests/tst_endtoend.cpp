@@ -263,11 +263,13 @@ void TestEndToEnd::learnerPlaysLesson()
         const QPoint next = nextLinkWhenShown(page);
         QCOMPARE(next.isNull(), last);
 
-        // A fresh page: nothing copied yet, the step open, the page's lines shown.
+        // A fresh page: nothing copied yet, the step open, the page's lines shown. A page
+        // without a snippet (the closing page) asks for nothing: the editor is free there.
+        const bool copies = !step.snippet.empty();
         QCOMPARE(editor()->GetWindowText(), FromCp932(program));
         QCOMPARE(ClipboardText(), QString());
-        QCOMPARE(editor()->m_pageDone, false);
-        QCOMPARE(tutorial()->m_copyDisabled, false);
+        QCOMPARE(editor()->PageDone(), !copies);
+        QCOMPARE(tutorial()->CopyDisabled(), !copies);
         verifyPageLines(page, program);
         verifyGutter(page);
 
@@ -275,7 +277,6 @@ void TestEndToEnd::learnerPlaysLesson()
         frame()->m_statusBar->SetPaneText(0, qs(Str::Ready));
         const int sounds = CopySoundRequests();
         QTest::mouseClick(tutorial()->focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
-        const bool copies = !step.snippet.empty();
         QCOMPARE(lf(ClipboardText()), lf(FromCp932(step.snippet)));
         QCOMPARE(CopySoundRequests() - sounds, copies ? 1 : 0);
         QCOMPARE(frame()->m_statusBar->GetPaneText(0),
@@ -292,9 +293,9 @@ void TestEndToEnd::learnerPlaysLesson()
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
             else
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
-            QCOMPARE(editor()->m_pageDone, true);
+            QCOMPARE(editor()->PageDone(), true);
             // Done: a click in the page now reaches its links instead of copying.
-            QCOMPARE(tutorial()->m_copyDisabled, true);
+            QCOMPARE(tutorial()->CopyDisabled(), true);
         }
         QVERIFY(step.program.has_value());
         program = *step.program;

@@ -13,6 +13,7 @@
 #include "frame/statusbar.h"
 #include "lesson/bolto.h"
 #include "lesson/html5doc.h"
+#include "lesson/stepstate.h"
 #include "lessonbytes.h"
 #include "pagescript.h"
 #include "platform/clipboard.h"
@@ -213,7 +214,7 @@ void TestGuidance::undoAndRedoFollowTheStep()
     clickPage();
     QCOMPARE(status(), qs(Str::SnippetCopied) + qs(Str::PasteFirstHint));
     key(QKeySequence::Paste);
-    QVERIFY(editor()->m_pageDone);
+    QVERIFY(editor()->PageDone());
     QCOMPARE(status(), qs(Str::StepPasted));
     const QString afterStep1 = editor()->GetWindowText();
 
@@ -226,8 +227,8 @@ void TestGuidance::undoAndRedoFollowTheStep()
     QTRY_COMPARE(status(), qs(Str::Ready));
     clickPage();
     key(QKeySequence::Paste);
-    QVERIFY(editor()->m_pageDone);
-    QVERIFY(tutorial()->m_copyDisabled);
+    QVERIFY(editor()->PageDone());
+    QVERIFY(tutorial()->CopyDisabled());
     const QString afterStep2 = editor()->GetWindowText();
     QCOMPARE(editor()->GetLineCount(), 4 + 3 + 1);
 
@@ -255,8 +256,8 @@ void TestGuidance::undoAndRedoFollowTheStep()
     // Undo takes the paste back and re-opens the step: the page copies again.
     key(QKeySequence::Undo);
     QCOMPARE(editor()->GetWindowText(), afterStep1);
-    QVERIFY(!editor()->m_pageDone);
-    QVERIFY(!tutorial()->m_copyDisabled);
+    QVERIFY(!editor()->PageDone());
+    QVERIFY(!tutorial()->CopyDisabled());
     QCOMPARE(status(), qs(Str::StepReopened));
     int start = 0;
     int end = 0;
@@ -274,8 +275,8 @@ void TestGuidance::undoAndRedoFollowTheStep()
     QVERIFY(frame()->GetCommandAction(ID_EDIT_REDO_STEP)->isEnabled());
     key(QKeySequence(Qt::CTRL | Qt::Key_Y));
     QCOMPARE(editor()->GetWindowText(), afterStep2);
-    QVERIFY(editor()->m_pageDone);
-    QVERIFY(tutorial()->m_copyDisabled);
+    QVERIFY(editor()->PageDone());
+    QVERIFY(tutorial()->CopyDisabled());
     QVERIFY(editor()->ResultLines(first, count));
     QCOMPARE(std::pair(first, count), std::pair(1, 5));
 
@@ -287,13 +288,13 @@ void TestGuidance::undoAndRedoFollowTheStep()
     QCOMPARE(editor()->GetWindowText(), afterStep1);
     QCOMPARE(theLesson.m_currentPage, 1);
     QCOMPARE(status(), qs(Str::UndoAtStepStart));
-    QVERIFY(!editor()->m_pageDone);
+    QVERIFY(!editor()->PageDone());
     frame()->UpdateCommandUI();
     QVERIFY(!frame()->GetCommandAction(ID_EDIT_UNDO)->isEnabled());
     // Ctrl+Shift+Z redoes as Ctrl+Y does.
     key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     QCOMPARE(editor()->GetWindowText(), afterStep2);
-    QVERIFY(editor()->m_pageDone);
+    QVERIFY(editor()->PageDone());
 }
 
 void TestGuidance::deletePageFeedback()
@@ -390,7 +391,7 @@ void TestGuidance::pastedBlockScrollsIntoView()
     theLesson.m_pageKinds = {Add, Add, Add};
     theLesson.m_arrowLines = {90, 90, 90};
     theLesson.m_currentPage = 0;
-    editor()->m_pageDone = false;
+    editor()->StepState()->SetFlags(false, editor()->StepState()->CopyDisabled());
     editor()->ShowPageLines();
     const int rows = editor()->viewport()->height() / editor()->GetLineHeight();
     QVERIFY(rows > 20);
@@ -401,7 +402,7 @@ void TestGuidance::pastedBlockScrollsIntoView()
         block << QStringLiteral("new %1").arg(i);
     ClipboardSetText(block.join("\n") + "\n");
     editor()->OnEditPaste();
-    QVERIFY(editor()->m_pageDone);
+    QVERIFY(editor()->PageDone());
     const int first = editor()->GetFirstVisibleLine();
     QVERIFY2(first <= 89 && first + rows - 1 >= 108, qPrintable(QString::number(first)));
 }

@@ -166,7 +166,7 @@ void TestKeyboard::learnerPlaysDemoLessonByKeys()
         if (hasStep) {
             press(step.kind == Delete ? QKeyCombination(Qt::Key_Delete)
                                       : QKeyCombination(Qt::CTRL | Qt::Key_V));
-            QCOMPARE(editor()->m_pageDone, true);
+            QCOMPARE(editor()->PageDone(), true);
         }
         program = *step.program;
         QCOMPARE(editor()->GetWindowText(), FromCp932(program));

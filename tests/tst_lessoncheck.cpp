@@ -2,16 +2,17 @@
 // demo lesson: the status pane and gutter marks, a step typed by hand, page lines that follow the
 // learner's program, the compare window and catching up.
 
+#include "check/comparewnd.h"
+#include "check/lessoncheck.h"
 #include "editor/linewnd.h"
 #include "editor/programmingview.h"
-#include "frame/comparewnd.h"
-#include "frame/lessoncheck.h"
 #include "frame/mainframe.h"
 #include "frame/statusbar.h"
 #include "framefixture.h"
 #include "lesson/bolto.h"
 #include "lesson/lessoncompare.h"
 #include "lesson/lessonfile.h"
+#include "lesson/stepstate.h"
 #include "platform/qtcodepage.h"
 #include "progress/historydlg.h"
 #include "progress/lessonprogress.h"
@@ -91,9 +92,10 @@ void TestLessonCheck::init()
 {
     // As opening the lesson does.
     loadDemoLesson();
-    check()->ForgetDoneSteps();
+    check()->LessonOpened();
+    editor()->StepState()->ForgetSteps();
     editor()->SetWindowText(QString());
-    editor()->m_pageDone = false;
+    editor()->StepState()->SetFlags(false, false);
     if (m_frame->m_compareWnd)
         m_frame->m_compareWnd->close();
     goToPage(0);
@@ -185,15 +187,15 @@ void TestLessonCheck::stepTypedByHandCompletes()
     editor()->setFocus();
     QTest::keyClicks(editor(), QStringLiteral("uniform float"));
     check()->CheckNow();
-    QCOMPARE(editor()->m_pageDone, false);
+    QCOMPARE(editor()->PageDone(), false);
     QCOMPARE(pane(), qs(Str::CheckDiffers).arg(1));
 
     QTest::keyClicks(editor(), QStringLiteral(" angle;"));
     QTest::keyClick(editor(), Qt::Key_Return);
     QCOMPARE(editor()->GetWindowText(), FromCp932(m_programs.After(12)));
     // After the pause, the step counts as done, as a paste would.
-    QTRY_VERIFY_WITH_TIMEOUT(editor()->m_pageDone, kTimeout);
-    QCOMPARE(m_frame->m_tutorialView->m_copyDisabled, true);
+    QTRY_VERIFY_WITH_TIMEOUT(editor()->PageDone(), kTimeout);
+    QCOMPARE(m_frame->m_tutorialView->CopyDisabled(), true);
     QCOMPARE(QGuiApplication::clipboard()->text(), QString());
     QCOMPARE(pane(), qs(Str::CheckMatches));
     // Compared with the program after the step from now on.
@@ -233,7 +235,7 @@ void TestLessonCheck::extraCommentMovesNextPageSelection()
     QGuiApplication::clipboard()->setText(FromCp932(theLesson.GetPageText(6)));
     editor()->setFocus();
     press(Qt::CTRL | Qt::Key_V);
-    QCOMPARE(editor()->m_pageDone, true);
+    QCOMPARE(editor()->PageDone(), true);
     QCOMPARE(editor()->GetWindowText(), kComment + "\r\n" + FromCp932(m_programs.After(7)));
 }
 
@@ -280,7 +282,7 @@ void TestLessonCheck::catchUpFromFirstPage()
     QCOMPARE(editor()->GetWindowText(), FromCp932(m_programs.Before(5)));
     QCOMPARE(m_frame->m_statusBar->GetPaneText(0), qs(Str::CatchUpApplied).arg(5));
     QCOMPARE(pane(), qs(Str::CheckMatches));
-    QCOMPARE(editor()->m_pageDone, false);
+    QCOMPARE(editor()->PageDone(), false);
     // The page's lines are shown in the program caught up.
     QCOMPARE(selection(), std::make_pair(lineStart(51), lineStart(51)));
 
@@ -311,7 +313,7 @@ void TestLessonCheck::catchUpUndoneFromHistory()
     editor()->setFocus();
     press(Qt::CTRL | Qt::SHIFT | Qt::Key_J);
     QCOMPARE(m_frame->m_statusBar->GetPaneText(0), qs(Str::CatchUpApplied).arg(5));
-    QCOMPARE(progress->DoneSteps(), (QSet<int>{0, 1, 2, 3, 4}));
+    QCOMPARE(editor()->StepState()->DoneSteps(), (std::set<int>{0, 1, 2, 3, 4}));
     // One snapshot: the program before the catch-up, not one per step caught up.
     const QList<CSnapshot> history = progress->Snapshots();
     QCOMPARE(history.size(), 1);
@@ -328,7 +330,7 @@ void TestLessonCheck::catchUpUndoneFromHistory()
     QSignalSpy loaded(m_frame->m_tutorialView, &QWebEngineView::loadFinished);
     QTest::mouseClick(dialog->RestoreButton(), Qt::LeftButton);
     QVERIFY(editor()->GetWindowText().isEmpty());
-    QVERIFY(progress->DoneSteps().isEmpty());
+    QVERIFY(editor()->StepState()->DoneSteps().empty());
     QTRY_VERIFY(!m_frame->findChild<CHistoryDlg *>());
     // The offscreen platform does not hand the activation back when the dialog closes.
     m_frame->activateWindow();
@@ -349,7 +351,7 @@ void TestLessonCheck::catchUpKeepsLearnersLines()
     QGuiApplication::clipboard()->setText(FromCp932(theLesson.GetPageText(0)));
     editor()->setFocus();
     press(Qt::CTRL | Qt::Key_V);
-    QCOMPARE(editor()->m_pageDone, true);
+    QCOMPARE(editor()->PageDone(), true);
     QTest::keyClick(editor(), Qt::Key_Home, Qt::ControlModifier);
     QTest::keyClicks(editor(), kComment);
     QTest::keyClick(editor(), Qt::Key_Return);

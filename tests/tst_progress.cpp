@@ -4,6 +4,7 @@
 #include "editor/programmingview.h"
 #include "frame/mainframe.h"
 #include "frame/statusbar.h"
+#include "lesson/stepstate.h"
 #include "platform/clipboard.h"
 #include "platform/pathbytes.h"
 #include "platform/popupmenu.h"
@@ -212,8 +213,8 @@ void TestProgress::doStep(int page)
     QCOMPARE(ClipboardText(), QStringLiteral("<p>%1</p>\r\n").arg(page));
     editor()->setFocus();
     QTest::keyClick(editor(), Qt::Key_V, Qt::ControlModifier);
-    QVERIFY(editor()->m_pageDone);
-    QVERIFY(progress()->IsStepDone(page));
+    QVERIFY(editor()->PageDone());
+    QVERIFY(editor()->StepState()->IsStepDone(page));
 }
 
 QString TestProgress::lessonText(int pages) const
@@ -359,8 +360,8 @@ void TestProgress::closeAndReopenRestores()
     QVERIFY(start(m_lesson));
     QTRY_COMPARE_WITH_TIMEOUT(editor()->GetWindowText(), text, kTimeout);
     QVERIFY(pageReady(1));
-    QCOMPARE(progress()->DoneSteps(), QSet<int>{0});
-    QVERIFY(!editor()->m_pageDone);
+    QCOMPARE(editor()->StepState()->DoneSteps(), (std::set<int>{0}));
+    QVERIFY(!editor()->PageDone());
     QTRY_COMPARE_WITH_TIMEOUT(editor()->textCursor().anchor(), 2, kTimeout);
     QCOMPARE(editor()->textCursor().position(), 6);
     QCOMPARE(editor()->GetFirstVisibleLine(), 40);
@@ -449,8 +450,8 @@ void TestProgress::finishedPageFollowsItsLinks()
     clickPage(QPoint(40, tutorial()->height() - 40)); // back
     QVERIFY(pageReady(0));
     // Still finished: a click follows the link and copies nothing, the lines are still shown.
-    QVERIFY(editor()->m_pageDone);
-    QVERIFY(tutorial()->m_copyDisabled);
+    QVERIFY(editor()->PageDone());
+    QVERIFY(tutorial()->CopyDisabled());
     int start = -1;
     int end = -1;
     editor()->GetSel(start, end);
@@ -472,9 +473,9 @@ void TestProgress::finishedPageFollowsItsLinks()
     // 「このステップをやり直す」 opens it again: a click copies once more.
     QVERIFY(frame()->GetCommandAction(ID_PROGRESS_REDO_STEP)->isEnabled());
     QTest::keyClick(editor(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
-    QVERIFY(!editor()->m_pageDone);
-    QVERIFY(!tutorial()->m_copyDisabled);
-    QVERIFY(!progress()->IsStepDone(0));
+    QVERIFY(!editor()->PageDone());
+    QVERIFY(!tutorial()->CopyDisabled());
+    QVERIFY(!editor()->StepState()->IsStepDone(0));
     clickPage(kNextLink);
     QCOMPARE(ClipboardText(), QStringLiteral("<p>0</p>\r\n"));
     QCOMPARE(theLesson.m_currentPage, 0);
@@ -501,9 +502,9 @@ void TestProgress::historyRestoreAndStartOverAreReversible()
     QVERIFY(frame()->RouteCommand(ID_PROGRESS_START_OVER));
     QCOMPARE(m_user.messages.size(), 1);
     QVERIFY(editor()->GetWindowText().isEmpty());
-    QVERIFY(progress()->DoneSteps().isEmpty());
+    QVERIFY(editor()->StepState()->DoneSteps().empty());
     QVERIFY(pageReady(0));
-    QVERIFY(!editor()->m_pageDone);
+    QVERIFY(!editor()->PageDone());
 
     // The history, newest first: the start-over snapshot, then the two steps.
     QTest::keyClick(editor(), Qt::Key_H, Qt::ControlModifier);
@@ -519,9 +520,9 @@ void TestProgress::historyRestoreAndStartOverAreReversible()
     dialog->List()->setCurrentRow(0);
     QTest::mouseClick(dialog->RestoreButton(), Qt::LeftButton);
     QCOMPARE(editor()->GetWindowText(), twoSteps);
-    QCOMPARE(progress()->DoneSteps(), (QSet<int>{0, 1}));
+    QCOMPARE(editor()->StepState()->DoneSteps(), (std::set<int>{0, 1}));
     QVERIFY(pageReady(1));
-    QVERIFY(editor()->m_pageDone);
+    QVERIFY(editor()->PageDone());
     QTRY_VERIFY(!frame()->findChild<CHistoryDlg *>());
 
     // The restore kept the empty program first, so it too can come back.
@@ -531,7 +532,7 @@ void TestProgress::historyRestoreAndStartOverAreReversible()
     QVERIFY(history.first().program.isEmpty());
     QVERIFY(progress()->RestoreSnapshot(history.first().id));
     QVERIFY(editor()->GetWindowText().isEmpty());
-    QVERIFY(progress()->DoneSteps().isEmpty());
+    QVERIFY(editor()->StepState()->DoneSteps().empty());
 
     // A program put in by another feature keeps the one it replaces.
     editor()->SetWindowText(QStringLiteral("learner's"));
@@ -552,7 +553,7 @@ void TestProgress::changedLessonFileIsRecognised()
     QVERIFY(start(m_lesson));
     QTRY_COMPARE_WITH_TIMEOUT(editor()->GetWindowText(), lessonText(1), kTimeout);
     QCOMPARE(frame()->m_statusBar->GetPaneText(0), qs(Str::ProgressResumedChanged));
-    QCOMPARE(progress()->DoneSteps(), QSet<int>{0});
+    QCOMPARE(editor()->StepState()->DoneSteps(), (std::set<int>{0}));
 }
 
 void TestProgress::lessonWithoutFolderKeepsNothing()

@@ -4,6 +4,7 @@
 #include "frame/smartsplitter.h"
 #include "frame/statusbar.h"
 #include "lesson/bolto.h"
+#include "lesson/stepstate.h"
 #include "platform/clipboard.h"
 #include "platform/messagebox.h"
 #include "platform/popupmenu.h"
@@ -263,14 +264,13 @@ void TestTutorial::tracksPageOfEveryNavigation()
 {
     QFETCH(QString, target);
     theLesson.m_currentPage = 3;
-    editor()->m_pageDone = true;
-    m_view->m_copyDisabled = true;
+    editor()->StepState()->SetFlags(true, true);
     QVERIFY(ClipboardSetText("left over"));
 
     QVERIFY(load(target));
     QCOMPARE(theLesson.m_currentPage, 12);
-    QCOMPARE(editor()->m_pageDone, false);
-    QCOMPARE(m_view->m_copyDisabled, false);
+    QCOMPARE(editor()->PageDone(), false);
+    QCOMPARE(m_view->CopyDisabled(), false);
     QCOMPARE(ClipboardText(), QString());
 }
 
@@ -321,15 +321,14 @@ void TestTutorial::urlTextDecidesTracking()
     QFETCH(QString, url);
     QFETCH(int, page);
     theLesson.m_currentPage = 99;
-    editor()->m_pageDone = true;
-    m_view->m_copyDisabled = true;
+    editor()->StepState()->SetFlags(true, true);
     QVERIFY(ClipboardSetText("kept"));
 
     m_view->OnBeforeNavigate2(url);
     QCOMPARE(theLesson.m_currentPage, page);
     const bool tracked = page != 99;
-    QCOMPARE(editor()->m_pageDone, !tracked);
-    QCOMPARE(m_view->m_copyDisabled, !tracked);
+    QCOMPARE(editor()->PageDone(), !tracked);
+    QCOMPARE(m_view->CopyDisabled(), !tracked);
     QCOMPARE(ClipboardText(), tracked ? QString() : QString("kept"));
 }
 
@@ -445,16 +444,15 @@ void TestTutorial::webLinkOpensInBrowser()
     QCOMPARE(m_opened, QList<QUrl>());
 
     // The step is done, so the click reaches the link.
-    m_view->m_copyDisabled = true;
-    editor()->m_pageDone = true;
+    editor()->StepState()->SetFlags(true, true);
     QVERIFY(ClipboardSetText("kept"));
     click();
     QTRY_COMPARE_WITH_TIMEOUT(m_opened, QList<QUrl>{QUrl(QString::fromLatin1(target))}, 60000);
     // The pane stays on its page, and none of the tutorial's state moves.
     QCOMPARE(m_view->url(), page);
     QCOMPARE(theLesson.m_currentPage, 0);
-    QCOMPARE(m_view->m_copyDisabled, true);
-    QCOMPARE(editor()->m_pageDone, true);
+    QCOMPARE(m_view->CopyDisabled(), true);
+    QCOMPARE(editor()->PageDone(), true);
     QCOMPARE(ClipboardText(), QString("kept"));
     QCOMPARE(listener.received(), QList<QByteArray>());
 }
@@ -556,12 +554,12 @@ void TestTutorial::startPage()
     writePage(page, "<html><body>first</body></html>");
     theLesson.m_folderName = folder.toStdString();
     theLesson.m_currentPage = 99;
-    m_view->m_copyDisabled = true;
+    m_view->StepState()->SetFlags(m_view->StepState()->PageDone(), true);
     QVERIFY(ClipboardSetText("left over"));
 
     QSignalSpy finished(m_view, &QWebEngineView::loadFinished);
     m_view->OnInitialUpdate();
-    QCOMPARE(m_view->m_copyDisabled, false);
+    QCOMPARE(m_view->CopyDisabled(), false);
     QCOMPARE(ClipboardText(), QString());
     QVERIFY(finished.wait(60000));
     QCOMPARE(m_view->url(), QUrl::fromLocalFile(path(page)));
@@ -639,8 +637,7 @@ void TestTutorial::leftClick()
     theLesson.m_pageKinds = {kind};
     QVERIFY(load(path("les/html/index0.html")));
     theLesson.m_currentPage = page;
-    m_view->m_copyDisabled = copyDisabled;
-    editor()->m_pageDone = pageDone;
+    editor()->StepState()->SetFlags(pageDone, copyDisabled);
     m_frame->m_statusBar->SetPaneText(0, qs(Str::Ready));
     QVERIFY(ClipboardEmpty());
     const int sounds = CopySoundRequests();
@@ -654,8 +651,7 @@ void TestTutorial::leftClick()
 
     // A second click that surely reaches the page: once the page has seen it, it has seen
     // the first one too, if that one got through.
-    m_view->m_copyDisabled = true;
-    editor()->m_pageDone = true;
+    editor()->StepState()->SetFlags(true, true);
     click();
     QTRY_VERIFY_WITH_TIMEOUT(m_view->title() != "0", 60000);
     QCOMPARE(mouseDownsSeen(), outcome == Click::ReachesPage ? 2 : 1);
@@ -694,12 +690,11 @@ void TestTutorial::clickFollowsLinkOnceStepIsDone()
     theLesson.m_currentPage = 0;
 
     // The step is done in the editor, which switches click-copying off.
-    m_view->m_copyDisabled = true;
-    editor()->m_pageDone = true;
+    editor()->StepState()->SetFlags(true, true);
     click();
     QTRY_COMPARE_WITH_TIMEOUT(theLesson.m_currentPage, 1, 60000);
-    QCOMPARE(m_view->m_copyDisabled, false);
-    QCOMPARE(editor()->m_pageDone, false);
+    QCOMPARE(m_view->CopyDisabled(), false);
+    QCOMPARE(editor()->PageDone(), false);
 }
 
 void TestTutorial::backAndDeleteHandFocusToEditor_data()
@@ -770,7 +765,7 @@ void TestTutorial::rightClickShowsPaneMenu()
 
     // The page never hears of the right button: only the probe click below reaches it. By the
     // time the page has answered, any menu the page asked for would be showing.
-    m_view->m_copyDisabled = true;
+    m_view->StepState()->SetFlags(m_view->StepState()->PageDone(), true);
     click();
     QTRY_VERIFY_WITH_TIMEOUT(m_view->title() != "0", 60000);
     QCOMPARE(mouseDownsSeen(), 1);
@@ -785,8 +780,7 @@ void TestTutorial::copyCommandCopiesOnceAfterStepIsDone()
     theLesson.m_pageKinds = {Add};
     QVERIFY(load(path("les/html/index1.html")));
     theLesson.m_currentPage = 0;
-    m_view->m_copyDisabled = true;
-    editor()->m_pageDone = true;
+    editor()->StepState()->SetFlags(true, true);
     QVERIFY(ClipboardEmpty());
     const int sounds = CopySoundRequests();
 
@@ -796,7 +790,7 @@ void TestTutorial::copyCommandCopiesOnceAfterStepIsDone()
     QCOMPARE(ClipboardText(), QString("abc"));
     QCOMPARE(CopySoundRequests() - sounds, 1);
     QCOMPARE(m_frame->m_statusBar->GetPaneText(0), qs(Str::SnippetCopied));
-    QCOMPARE(m_view->m_copyDisabled, true);
+    QCOMPARE(m_view->CopyDisabled(), true);
 
     // Clicks stay as the finished step left them: no copy.
     QVERIFY(ClipboardEmpty());

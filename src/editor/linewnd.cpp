@@ -1,7 +1,7 @@
 #include "editor/linewnd.h"
 
+#include "editor/lineguide.h"
 #include "editor/programmingview.h"
-#include "frame/lessoncheck.h"
 #include "frame/mainframe.h"
 #include "lesson/bolto.h"
 #include "platform/editview.h"
@@ -77,8 +77,8 @@ void CLineWnd::drawRows(QPainter &painter)
     const int page = theLesson.m_currentPage;
     // Lines and counts come from the lesson unchecked: wide arithmetic, no overflow.
     const CPageLines lines =
-        m_lessonCheck ? m_lessonCheck->GutterLines(page)
-                      : CPageLines{theLesson.GetArrowLine(page), theLesson.GetArrowCount(page)};
+        m_lineGuide ? m_lineGuide->GutterLines(page)
+                    : CPageLines{theLesson.GetArrowLine(page), theLesson.GetArrowCount(page)};
     qint64 first = lines.line - 1;
     qint64 end = first + lines.count;
     if (m_showResult) {
@@ -122,7 +122,7 @@ void CLineWnd::drawRows(QPainter &painter)
             painter.setBrush(arrow);
             painter.drawPolygon(ArrowPolygon(y));
         }
-        if (m_lessonCheck && m_lessonCheck->IsDifferentLine(row + 1))
+        if (m_lineGuide && m_lineGuide->IsDifferentLine(row + 1))
             painter.fillRect(width() - kDifferentWidth, y, kDifferentWidth, h, kDifferent);
         y += h;
         if (y + h > bottom)

@@ -8,7 +8,7 @@
 #include <QWidget>
 
 class CEditView;
-class CLessonCheck;
+class CPageLineGuide;
 
 // The 30-pixel gutter over the editor's left edge: the numbers of the visible lines and, beside
 // the current page's lines, arrows in the page's colour. Everything it draws is read afresh from
@@ -30,7 +30,7 @@ public:
 
     // Arrows where the page's lines stand in the learner's program, and a mark on lines that
     // differ from the lesson's.
-    void SetLessonCheck(CLessonCheck *check) { m_lessonCheck = check; }
+    void SetLineGuide(CPageLineGuide *guide) { m_lineGuide = guide; }
 
     int m_lineCount = 1;
     int m_firstVisibleLine = 0;
@@ -65,5 +65,5 @@ private:
     QHash<int, QPixmap> m_numbers;
     QFont m_numberFont;
     QSize m_numberSize;
-    CLessonCheck *m_lessonCheck = nullptr;
+    CPageLineGuide *m_lineGuide = nullptr;
 };

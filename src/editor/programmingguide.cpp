@@ -4,6 +4,7 @@
 #include "editor/linewnd.h"
 #include "editor/programmingview.h"
 #include "lesson/bolto.h"
+#include "lesson/stepstate.h"
 #include "resources/resource.h"
 #include "resources/texts.h"
 
@@ -66,7 +67,7 @@ void CProgrammingView::completeStep(int from, int to, bool deleted)
     m_doneFrom = from;
     m_doneTo = to;
     setResult(from, to);
-    emit StepDoneChanged(true);
+    m_step->CompleteStep(deleted ? CStepState::Cause::Cut : CStepState::Cause::Pasted);
     int first = 0;
     int count = 0;
     if (ResultLines(first, count))
@@ -89,7 +90,7 @@ void CProgrammingView::setResult(int from, int to)
 
 bool CProgrammingView::ResultLines(int &first, int &count) const
 {
-    if (!m_hasResult || !m_pageDone)
+    if (!m_hasResult || !PageDone())
         return false;
     first = m_resultFrom.blockNumber();
     int last = m_resultTo.blockNumber();
@@ -103,9 +104,8 @@ bool CProgrammingView::ResultLines(int &first, int &count) const
 
 void CProgrammingView::reopenStep()
 {
-    m_pageDone = false;
+    m_step->ReopenStep(CStepState::Cause::Undone);
     m_hasResult = false;
-    emit StepDoneChanged(false);
     ShowPageLines();
     emit StatusText(qs(Str::StepReopened));
 }
@@ -120,7 +120,7 @@ void CProgrammingView::OnEditUndo()
     m_inStepUndo = true;
     undo();
     m_inStepUndo = false;
-    if (m_history.AfterUndo(document()->availableUndoSteps(), m_pageDone) ==
+    if (m_history.AfterUndo(document()->availableUndoSteps(), PageDone()) ==
         CStepHistory::Change::Reopened)
         reopenStep();
     repaintLineWnd();
@@ -131,11 +131,10 @@ void CProgrammingView::OnEditRedo()
     if (!document()->isRedoAvailable())
         return;
     redo();
-    if (m_history.AfterRedo(document()->availableUndoSteps(), m_pageDone) ==
+    if (m_history.AfterRedo(document()->availableUndoSteps(), PageDone()) ==
         CStepHistory::Change::Redone) {
-        m_pageDone = true;
         setResult(m_doneFrom, m_doneTo);
-        emit StepDoneChanged(true);
+        m_step->CompleteStep(CStepState::Cause::Redone);
         emit StatusText(qs(m_resultDeleted ? Str::StepDeleted : Str::StepPasted));
     }
     repaintLineWnd();

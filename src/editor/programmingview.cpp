@@ -1,15 +1,14 @@
 #include "editor/programmingview.h"
 
+#include "editor/lineguide.h"
 #include "editor/linewnd.h"
-#include "frame/lessoncheck.h"
-#include "frame/mainframe.h"
 #include "lesson/bolto.h"
+#include "lesson/stepstate.h"
 #include "platform/clipboard.h"
 #include "platform/popupmenu.h"
 #include "progress/lessonprogress.h"
 #include "resources/resource.h"
 #include "resources/texts.h"
-#include "tutorial/html5view.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -34,6 +33,7 @@ CProgrammingView::CProgrammingView(QWidget *parent) : CEditView(parent)
     viewport()->setAcceptDrops(false);
     setCursorWidth(2);
     setupStepHistory();
+    SetStepState(nullptr);
     createLineWnd();
     connect(this, &CEditView::EnChange, this, &CProgrammingView::OnEnChange);
     connect(this, &CEditView::EnVscroll, this, [this] {
@@ -117,8 +117,8 @@ void CProgrammingView::ShowPageLines()
     const int page = theLesson.m_currentPage;
     // The lesson's numbers, moved to where those lines stand when the learner's program differs.
     const CPageLines pageLines =
-        m_lessonCheck ? m_lessonCheck->FollowPage(page)
-                      : CPageLines{theLesson.GetArrowLine(page), theLesson.GetArrowCount(page)};
+        m_lineGuide ? m_lineGuide->FollowPage(page)
+                    : CPageLines{theLesson.GetArrowLine(page), theLesson.GetArrowCount(page)};
     const qint64 line = pageLines.line;
     const int firstVisible = GetFirstVisibleLine();
 
@@ -151,11 +151,11 @@ void CProgrammingView::ShowPageLines()
     repaintLineWnd();
 }
 
-void CProgrammingView::SetLessonCheck(CLessonCheck *check)
+void CProgrammingView::SetLineGuide(CPageLineGuide *guide)
 {
-    m_lessonCheck = check;
+    m_lineGuide = guide;
     if (m_lineWnd)
-        m_lineWnd->SetLessonCheck(check);
+        m_lineWnd->SetLineGuide(guide);
 }
 
 bool CProgrammingView::isDeletePage() const
@@ -165,11 +165,21 @@ bool CProgrammingView::isDeletePage() const
            theLesson.GetPageKind(page) == Delete;
 }
 
-void CProgrammingView::disableTutorialCopy()
+void CProgrammingView::SetStepState(CStepState *state)
 {
-    CMainFrame *frame = AfxGetMainWnd();
-    if (frame && frame->m_tutorialView)
-        frame->m_tutorialView->m_copyDisabled = true;
+    if (m_step)
+        disconnect(m_step, nullptr, this, nullptr);
+    // In the window both panes share the window's state.
+    if (!state)
+        state = CStepState::OwnedBy(this);
+    m_step = state;
+    connect(m_step, &CStepState::stepReopened, this, &CProgrammingView::onStepReopened);
+    connect(m_step, &CStepState::doneStepsReplaced, this, &CProgrammingView::onDoneStepsReplaced);
+}
+
+bool CProgrammingView::PageDone() const
+{
+    return m_step->PageDone();
 }
 
 void CProgrammingView::OnEditCut()
@@ -180,13 +190,11 @@ void CProgrammingView::OnEditCut()
         return;
     if (isDeletePage()) {
         // The step is done: the cut lines are not kept for a paste elsewhere.
-        disableTutorialCopy();
         const int at = textCursor().selectionStart();
         Cut();
-        m_pageDone = true;
         ClipboardEmpty();
         completeStep(at, at, true);
-    } else if (m_pageDone) {
+    } else if (PageDone()) {
         Cut();
     }
 }
@@ -196,7 +204,7 @@ void CProgrammingView::OnEditPaste()
     const int page = theLesson.m_currentPage;
     if (CBolto::isValidIndex(theLesson.m_pageKinds, page) &&
         theLesson.GetPageKind(page) > Replace) {
-        if (!m_pageDone && theLesson.GetPageKind(page) == Delete)
+        if (!PageDone() && theLesson.GetPageKind(page) == Delete)
             emit StatusText(qs(Str::DeletePageNoPaste));
         return;
     }
@@ -205,10 +213,8 @@ void CProgrammingView::OnEditPaste()
     if (!ClipboardHasText())
         return;
     // One paste per snippet: the clipboard is emptied so that a second paste inserts nothing.
-    disableTutorialCopy();
     const int from = textCursor().selectionStart();
     Paste();
-    m_pageDone = true;
     ClipboardEmpty();
     completeStep(from, textCursor().position(), false);
 }
@@ -248,7 +254,7 @@ bool CProgrammingView::isStepKey(const QKeyEvent *e) const
     const Qt::KeyboardModifiers others =
         e->modifiers() & ~(Qt::ShiftModifier | Qt::ControlModifier | Qt::KeypadModifier);
     // With the page's lines no longer selected the key edits as usual, as Cut would cut nothing.
-    return stepKey && others == Qt::NoModifier && !m_pageDone && isDeletePage() &&
+    return stepKey && others == Qt::NoModifier && !PageDone() && isDeletePage() &&
            textCursor().hasSelection();
 }
 
@@ -274,10 +280,8 @@ void CProgrammingView::keyPressEvent(QKeyEvent *e)
         // The key path keeps the cut lines on the clipboard. Click-copying goes off as after the
         // Cut command: otherwise every click in the page would copy again and be swallowed, and
         // the page's link onward could never be followed.
-        disableTutorialCopy();
         const int at = textCursor().selectionStart();
         Cut();
-        m_pageDone = true;
         completeStep(at, at, true);
         e->accept();
         return;
@@ -311,7 +315,7 @@ void CProgrammingView::mousePressEvent(QMouseEvent *e)
     case Qt::LeftButton:
         // Until the step is done, a click brings the page's lines back instead of moving the
         // caret. Only the page index is tested: a page beyond the lists still holds the caret.
-        if (!m_pageDone && theLesson.m_currentPage >= 0) {
+        if (!PageDone() && theLesson.m_currentPage >= 0) {
             ShowPageLines();
             m_swallowingLeft = true;
             e->accept();
@@ -333,7 +337,7 @@ void CProgrammingView::mousePressEvent(QMouseEvent *e)
 
 void CProgrammingView::mouseDoubleClickEvent(QMouseEvent *e)
 {
-    if (e->button() == Qt::LeftButton && !m_pageDone && theLesson.m_currentPage >= 0) {
+    if (e->button() == Qt::LeftButton && !PageDone() && theLesson.m_currentPage >= 0) {
         ShowPageLines();
         m_swallowingLeft = true;
         e->accept();
@@ -373,7 +377,7 @@ void CProgrammingView::OnRButtonDown(const QPoint &globalPos)
     const int command = TrackPopupMenu(IDR_MENU_PROGRAMMING, globalPos, this);
     // Without a page, the menu's Cut is an ordinary cut.
     if (theLesson.m_currentPage < 0)
-        m_pageDone = true;
+        m_step->FreeWithoutPage();
     if (command != 0)
         OnCmdMsg(command);
 }
@@ -420,20 +424,8 @@ void CProgrammingView::SetProgress(CLessonProgress *progress)
         return state;
     });
     connect(this, &CEditView::EnChange, progress, &CLessonProgress::NoteEdited);
-    // A step completed, re-opened by undo or completed again by redo.
-    connect(this, &CProgrammingView::StepDoneChanged, progress, [this](bool done) {
-        const int page = theLesson.m_currentPage;
-        if (!m_progress || !CBolto::isValidIndex(theLesson.m_pageKinds, page))
-            return;
-        if (done)
-            m_progress->MarkStepDone(page);
-        else
-            m_progress->ReopenStep(page);
-    });
     connect(progress, &CLessonProgress::programReplaced, this, &CEditView::SetWindowText);
     connect(progress, &CLessonProgress::caretRestored, this, &CProgrammingView::restoreCaret);
-    connect(progress, &CLessonProgress::stepStateChanged, this,
-            &CProgrammingView::onStepStateChanged);
 }
 
 void CProgrammingView::restoreCaret(int anchor, int position, int firstLine)
@@ -447,13 +439,20 @@ void CProgrammingView::restoreCaret(int anchor, int position, int firstLine)
     repaintLineWnd();
 }
 
-void CProgrammingView::onStepStateChanged(int page, bool done)
+void CProgrammingView::onStepReopened(int page, CStepRules::Cause cause)
 {
-    if (page != theLesson.m_currentPage || done == m_pageDone)
-        return;
     // A step opened again on purpose is opened as undo opens it: its lines show again.
-    if (!done)
-        reopenStep();
-    else
-        m_pageDone = true;
+    if (page != theLesson.m_currentPage || cause == CStepState::Cause::Undone)
+        return;
+    m_hasResult = false;
+    ShowPageLines();
+}
+
+void CProgrammingView::onDoneStepsReplaced()
+{
+    // A restored history or a start over may open the page shown.
+    if (!PageDone() && theLesson.m_currentPage >= 0) {
+        m_hasResult = false;
+        ShowPageLines();
+    }
 }

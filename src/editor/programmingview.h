@@ -1,14 +1,16 @@
 #pragma once
 
 #include "lesson/stephistory.h"
+#include "lesson/steprules.h"
 #include "platform/editview.h"
 
 #include <QPointer>
 #include <QTextCursor>
 
-class CLessonCheck;
+class CPageLineGuide;
 class CLessonProgress;
 class CLineWnd;
+class CStepState;
 
 // The learner's editor: shows each page's lines, accepts the page's one edit and owns the gutter.
 class CProgrammingView : public CEditView
@@ -30,11 +32,16 @@ public:
     bool OnCmdMsg(int id) override;
     bool OnUpdateCmdUI(CCmdUI &ui) override;
 
-    // Reports edits and finished steps to the learner's progress, lends it the text and caret,
-    // and takes back what it restores.
+    // Reports edits to the learner's progress, lends it the text and caret, and takes back what
+    // it restores.
     void SetProgress(CLessonProgress *progress);
+    // The window's step state, which keeps m_pageDone; a view without one keeps its own.
+    void SetStepState(CStepState *state);
+    CStepState *StepState() const { return m_step; }
+    // m_pageDone: the page's one edit is done, and the editor behaves as a plain editor.
+    bool PageDone() const;
     // Where the page's lines stand in the learner's program; the gutter gets it too.
-    void SetLessonCheck(CLessonCheck *check);
+    void SetLineGuide(CPageLineGuide *guide);
 
     // Undo stops at the step's start; undoing the step's completing edit re-opens the step, and
     // redoing it closes the step again.
@@ -55,13 +62,10 @@ public:
     CStepHistory m_history;
     CLineWnd *m_lineWnd = nullptr;
     int m_lastLineCount = 0;
-    bool m_pageDone = false;
 
 signals:
     // A short word for the learner about the step, for the status bar.
     void StatusText(const QString &text);
-    // The step was completed (true) or re-opened by undo (false).
-    void StepDoneChanged(bool done);
 
 protected:
     bool event(QEvent *e) override;
@@ -84,7 +88,6 @@ private:
     bool isDeletePage() const;
     // Back or Delete that cuts the page's lines instead of deleting a character.
     bool isStepKey(const QKeyEvent *e) const;
-    void disableTutorialCopy();
     // Guidance: the state around the page's one edit.
     void completeStep(int from, int to, bool deleted);
     void reopenStep();
@@ -96,14 +99,16 @@ private:
     void setupStepHistory();
 
     void restoreCaret(int anchor, int position, int firstLine);
-    void onStepStateChanged(int page, bool done);
+    void onStepReopened(int page, CStepRules::Cause cause);
+    void onDoneStepsReplaced();
 
     QPointer<CLessonProgress> m_progress;
+    CStepState *m_step = nullptr;
     // A left press swallowed before the step: its moves and release are swallowed too.
     bool m_swallowingLeft = false;
     // A page change scrolls and then paints the gutter once, not once more for the scroll.
     bool m_showingPage = false;
-    CLessonCheck *m_lessonCheck = nullptr;
+    CPageLineGuide *m_lineGuide = nullptr;
 
     // The done step's lines, kept current through later edits by the cursors; the positions as
     // the completing edit left them bring the lines back on redo.

@@ -59,10 +59,6 @@ void CMainFrame::setupGuidance()
         if (text == qs(Str::StepPasted) || text == qs(Str::StepDeleted))
             m_statusBar->SetPaneText(0, qs(Str::Ready));
     });
-    connect(m_editorView, &CProgrammingView::StepDoneChanged, this, [this](bool done) {
-        m_tutorialView->m_copyDisabled = done;
-        UpdateCommandUI();
-    });
     connect(m_editorView->document(), &QTextDocument::undoCommandAdded, this,
             &CMainFrame::UpdateCommandUI);
     connect(m_editorView, &QPlainTextEdit::redoAvailable, this, &CMainFrame::UpdateCommandUI);

@@ -404,7 +404,7 @@ void CLearnerCommands::SelectStep()
 void CLearnerCommands::FollowPageLink(bool next)
 {
     const int page = theLesson.m_currentPage;
-    const bool done = m_frame->m_editorView->m_pageDone;
+    const bool done = m_frame->m_editorView->PageDone();
     const bool hasStep = CBolto::isValidIndex(theLesson.m_pageTexts, page) &&
                          !theLesson.m_pageTexts[size_t(page)].empty();
     const bool deletePage = CBolto::isValidIndex(theLesson.m_pageKinds, page) &&

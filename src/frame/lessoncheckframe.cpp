@@ -3,10 +3,10 @@
 
 #include "frame/mainframe.h"
 
+#include "check/comparewnd.h"
+#include "check/lessoncheck.h"
 #include "editor/linewnd.h"
 #include "editor/programmingview.h"
-#include "frame/comparewnd.h"
-#include "frame/lessoncheck.h"
 #include "frame/statusbar.h"
 #include "platform/clipboard.h"
 #include "resources/resource.h"
@@ -32,10 +32,9 @@ QAction *lessonCommand(QWidget *owner, int id, const char *text, const QKeySeque
 
 void CMainFrame::createLessonCheck()
 {
-    m_lessonCheck = new CLessonCheck(this);
+    m_lessonCheck = new CLessonCheck(m_editorView, m_stepState, m_progress, this);
     m_lessonCheck->setObjectName(QStringLiteral("lessonCheck"));
-    m_lessonCheck->SetEditor(m_editorView);
-    m_editorView->SetLessonCheck(m_lessonCheck);
+    m_editorView->SetLineGuide(m_lessonCheck);
 
     auto *pane = new QLabel(m_statusBar);
     pane->setObjectName(QStringLiteral("lessonCheckPane"));
@@ -70,13 +69,6 @@ void CMainFrame::createLessonCheck()
     });
     connect(m_lessonCheck, &CLessonCheck::Note, this,
             [this](const QString &text) { m_statusBar->SetPaneText(0, text); });
-    // A step typed by hand counts as pasted: the page's clicks pass and its snippet is used up.
-    connect(m_lessonCheck, &CLessonCheck::StepCompletedByHand, this, [this] {
-        m_editorView->m_pageDone = true;
-        if (m_tutorialView)
-            m_tutorialView->m_copyDisabled = true;
-        ClipboardEmpty();
-    });
 }
 
 void CMainFrame::showCompareWnd(const std::string &mine, const std::string &expected,
@@ -87,7 +79,7 @@ void CMainFrame::showCompareWnd(const std::string &mine, const std::string &expe
         connect(m_compareWnd, &CCompareWnd::AdoptExpected, this, [this] {
             m_lessonCheck->ReplaceProgram(m_compareWnd->GetExpected(), qs(Str::SnapshotAdopt));
             m_compareWnd->close();
-            if (!m_editorView->m_pageDone)
+            if (!m_editorView->PageDone())
                 m_editorView->ShowPageLines();
         });
     }
@@ -116,7 +108,7 @@ void CMainFrame::OnLessonCatchUp()
     m_statusBar->SetPaneText(0, result);
     if (conflict) {
         showCompareWnd(m_lessonCheck->LearnerProgram(), theirs, result);
-    } else if (!m_editorView->m_pageDone) {
+    } else if (!m_editorView->PageDone()) {
         // The page's lines in the program brought up to date.
         m_editorView->ShowPageLines();
     }

@@ -3,12 +3,13 @@
 #include "app/guidewindow.h"
 #include "app/html5app.h"
 #include "app/recentfilelist.h"
+#include "check/lessoncheck.h"
 #include "editor/programmingview.h"
 #include "frame/authoring.h"
-#include "frame/lessoncheck.h"
 #include "frame/smartsplitter.h"
 #include "frame/statusbar.h"
 #include "lesson/html5doc.h"
+#include "lesson/stepstate.h"
 #include "platform/messagebox.h"
 #include "platform/pathbytes.h"
 #include "progress/lessonprogress.h"
@@ -131,7 +132,6 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
     createAuthoring();
     createProgress();
     createLessonCheck();
-    linkProgressToLessonCheck();
     OnUpdateFrameTitle();
 
     connect(qApp, &QApplication::focusChanged, this,
@@ -170,6 +170,10 @@ void CMainFrame::createClient()
     m_tutorialView = new CHTML5View(m_splitter);
     m_editorView = new CProgrammingView(m_splitter);
     m_tutorialView->SetEditor(m_editorView);
+    m_stepState = new CStepState(this);
+    m_stepState->setObjectName(QStringLiteral("stepState"));
+    m_tutorialView->SetStepState(m_stepState);
+    m_editorView->SetStepState(m_stepState);
     m_splitter->addWidget(m_tutorialView);
     m_splitter->addWidget(m_editorView);
     m_splitter->setStretchFactor(0, 0);
@@ -479,8 +483,7 @@ void CMainFrame::SetDocument(CHTML5Doc *document)
         disconnect(m_document, nullptr, this, nullptr);
     m_document = document;
     if (m_document) {
-        connect(m_document, &CHTML5Doc::lessonOpened, m_lessonCheck,
-                &CLessonCheck::ForgetDoneSteps);
+        connect(m_document, &CHTML5Doc::lessonOpened, m_lessonCheck, &CLessonCheck::LessonOpened);
         // A new title comes with every open and save, which also change the recent-file list.
         connect(m_document, &CHTML5Doc::titleChanged, this, [this] {
             OnUpdateFrameTitle();

@@ -18,6 +18,7 @@ class CPreviewState;
 class CProgrammingView;
 class CSmartSplitterWnd;
 class CStatusBar;
+class CStepState;
 class QAction;
 class QMenu;
 class QToolBar;
@@ -83,6 +84,8 @@ public:
     QToolBar *m_toolBar = nullptr;
     CStatusBar *m_statusBar = nullptr;
     QMenu *m_fileMenu = nullptr;
+    // The step's state, shared by both panes, the check and the progress.
+    CStepState *m_stepState = nullptr;
     // The learner's progress in the open lesson; the panes get it from here.
     CLessonProgress *m_progress = nullptr;
     // The live preview's messages, and the keyboard, zoom and preview commands.
@@ -115,7 +118,6 @@ private:
     void showCompareWnd(const std::string &mine, const std::string &expected, const QString &note);
     void createLearnerCommands();
     void createAuthoring();
-    void linkProgressToLessonCheck();
     QAction *addCommand(int id, const QString &text);
     void updateRecentFileMenu();
     void onFocusChanged(QWidget *now);

@@ -4,11 +4,12 @@
 
 #include "frame/mainframe.h"
 
+#include "check/lessoncheck.h"
 #include "editor/programmingview.h"
-#include "frame/lessoncheck.h"
 #include "frame/statusbar.h"
 #include "lesson/bolto.h"
 #include "lesson/html5doc.h"
+#include "lesson/stepstate.h"
 #include "platform/messagebox.h"
 #include "progress/historydlg.h"
 #include "progress/lessonprogress.h"
@@ -21,39 +22,11 @@
 #include <QMenuBar>
 #include <QPointer>
 
-namespace {
-// The lesson check's view of the progress: steps it finds done are saved, and the program it
-// replaces goes to the history first.
-class CProgressCheckLink : public CLessonProgressLink
-{
-public:
-    explicit CProgressCheckLink(CLessonProgress *progress) : m_progress(progress) {}
-
-    bool KeepsSteps() const override { return m_progress && m_progress->HasLesson(); }
-    bool IsStepDone(int page) const override { return m_progress && m_progress->IsStepDone(page); }
-    void MarkStepDone(int page) override
-    {
-        // The check sees a done step after every edit; only its first sight is news.
-        if (!m_progress || m_progress->IsStepDone(page))
-            return;
-        // Steps caught up have no program of their own to keep.
-        m_progress->MarkStepDone(page, page == theLesson.m_currentPage);
-    }
-    void TakeSnapshot(const QString &reason) override
-    {
-        if (m_progress)
-            m_progress->TakeSnapshot(reason);
-    }
-
-private:
-    QPointer<CLessonProgress> m_progress;
-};
-} // namespace
-
 void CMainFrame::createProgress()
 {
     m_progress = new CLessonProgress(CreateDefaultProgressStore(), this);
     m_progress->setObjectName(QStringLiteral("lessonProgress"));
+    m_progress->SetStepState(m_stepState);
     m_editorView->SetProgress(m_progress);
     m_tutorialView->SetProgress(m_progress);
     // The start page shows how far the learner got in each lesson.
@@ -68,7 +41,7 @@ void CMainFrame::createProgress()
     connect(m_progress, &CLessonProgress::statusMessage, this,
             [this](const QString &text) { m_statusBar->SetPaneText(0, text, true); });
     // Whether the step can be done again depends on the page and its step.
-    connect(m_progress, &CLessonProgress::stepStateChanged, this, &CMainFrame::UpdateCommandUI);
+    connect(m_stepState, &CStepState::flagsChanged, this, &CMainFrame::UpdateCommandUI);
     connect(m_progress, &CLessonProgress::pageChanged, this, &CMainFrame::UpdateCommandUI);
 
     const struct
@@ -96,11 +69,6 @@ void CMainFrame::createProgress()
     }
 }
 
-void CMainFrame::linkProgressToLessonCheck()
-{
-    m_lessonCheck->SetProgressLink(std::make_unique<CProgressCheckLink>(m_progress));
-}
-
 void CMainFrame::setupProgressDocument()
 {
     if (m_document)
@@ -112,6 +80,8 @@ void CMainFrame::onLessonOpened(const QString &path)
     // A lesson without pages or without a folder has no place to come back to.
     const bool resumable = theLesson.GetPageCount() > 0 && !theLesson.m_folderName.empty();
     m_progress->OpenLesson(resumable ? path : QString());
+    // Saved above with the lesson left; the new one's come back with its progress.
+    m_stepState->ForgetSteps();
     UpdateCommandUI();
 }
 
@@ -119,8 +89,8 @@ bool CMainFrame::onProgressCmdMsg(int id)
 {
     switch (id) {
     case ID_PROGRESS_REDO_STEP:
-        if (m_progress->IsStepDone(theLesson.m_currentPage)) {
-            m_progress->ReopenStep(theLesson.m_currentPage);
+        if (m_stepState->IsStepDone(theLesson.m_currentPage)) {
+            m_stepState->ReopenStep(CStepState::Cause::Command);
             m_statusBar->SetPaneText(0, qs(Str::ProgressStepReopened), true);
         }
         return true;
@@ -147,7 +117,7 @@ bool CMainFrame::onProgressUpdateCmdUI(CCmdUI &ui)
 {
     switch (ui.m_nID) {
     case ID_PROGRESS_REDO_STEP:
-        ui.Enable(m_progress->HasLesson() && m_progress->IsStepDone(theLesson.m_currentPage));
+        ui.Enable(m_progress->HasLesson() && m_stepState->IsStepDone(theLesson.m_currentPage));
         return true;
     case ID_PROGRESS_HISTORY:
     case ID_PROGRESS_START_OVER:

@@ -1,5 +1,6 @@
 #include "progress/lessonprogress.h"
 
+#include "lesson/stepstate.h"
 #include "platform/messagebox.h"
 #include "platform/pathbytes.h"
 #include "progress/progressschema.h"
@@ -117,6 +118,46 @@ void CLessonProgress::reportFailure(const QString &error)
     AfxMessageBox(qs(Str::ProgressCannotSave).arg(error), MB_OK | MB_ICONEXCLAMATION);
 }
 
+void CLessonProgress::SetStepState(CStepState *state)
+{
+    if (m_step)
+        disconnect(m_step, nullptr, this, nullptr);
+    m_step = state;
+    if (!state)
+        return;
+    connect(state, &CStepState::stepDone, this, &CLessonProgress::onStepDone);
+    connect(state, &CStepState::stepReopened, this, [this] {
+        if (!m_path.isEmpty())
+            SaveNow();
+    });
+}
+
+QSet<int> CLessonProgress::doneSteps() const
+{
+    QSet<int> steps;
+    if (m_step) {
+        for (const int step : m_step->DoneSteps())
+            steps.insert(step);
+    }
+    return steps;
+}
+
+void CLessonProgress::restoreDoneSteps(const QSet<int> &steps)
+{
+    if (m_step)
+        m_step->SetDoneSteps(std::set<int>(steps.cbegin(), steps.cend()));
+}
+
+void CLessonProgress::onStepDone(int page, CStepRules::Cause cause)
+{
+    if (m_path.isEmpty() || page < 0)
+        return;
+    // Steps caught up have no program of their own to keep.
+    if (cause != CStepRules::Cause::CaughtUp)
+        TakeSnapshot(ReasonStep);
+    SaveNow();
+}
+
 CLessonProgress::EditorState CLessonProgress::editorState() const
 {
     return m_probe ? m_probe() : EditorState{};
@@ -139,7 +180,6 @@ void CLessonProgress::OpenLesson(const QString &lessonPath)
     m_path = m_keeping ? LessonKey(lessonPath) : QString();
     m_hash = m_path.isEmpty() ? QString() : LessonHash(lessonPath);
     m_page = -1;
-    m_done.clear();
     m_pending.reset();
     m_caretPending.reset();
     m_hasRecord = false;
@@ -174,12 +214,10 @@ void CLessonProgress::resume()
         return;
     const CLessonRecord record = *m_pending;
     m_pending.reset();
-    m_done = record.doneSteps;
     m_page = record.page;
     emit programReplaced(record.program);
     // The page may already be showing, its step still open.
-    for (const int page : std::as_const(m_done))
-        emit stepStateChanged(page, true);
+    restoreDoneSteps(record.doneSteps);
     m_caretPending = record;
     if (record.page >= 0) {
         emit pageRequested(record.page);
@@ -217,32 +255,12 @@ void CLessonProgress::NotePageLoaded(int page)
     emit caretRestored(record.caretAnchor, record.caretPosition, record.firstLine);
 }
 
-void CLessonProgress::MarkStepDone(int page, bool snapshot)
-{
-    if (m_path.isEmpty() || page < 0)
-        return;
-    m_done.insert(page);
-    if (snapshot)
-        TakeSnapshot(ReasonStep);
-    SaveNow();
-    emit stepStateChanged(page, true);
-}
-
-void CLessonProgress::ReopenStep(int page)
-{
-    if (!m_done.contains(page))
-        return;
-    m_done.remove(page);
-    SaveNow();
-    emit stepStateChanged(page, false);
-}
-
 void CLessonProgress::StartOver()
 {
     TakeSnapshot(ReasonStartOver);
-    m_done.clear();
     m_caretPending.reset();
     emit programReplaced(QString());
+    restoreDoneSteps({});
     m_page = 0;
     SaveNow();
     emit pageRequested(0);
@@ -260,7 +278,7 @@ bool CLessonProgress::TakeSnapshot(const QString &reason)
     CSnapshot snapshot;
     snapshot.reason = reason;
     snapshot.page = m_page;
-    snapshot.doneSteps = m_done;
+    snapshot.doneSteps = doneSteps();
     snapshot.program = editorState().program;
     if (!m_store->AddSnapshot(m_path, snapshot, &error)) {
         reportFailure(error);
@@ -304,9 +322,9 @@ bool CLessonProgress::RestoreSnapshot(qint64 id)
     }
     // What is there now becomes a snapshot too, so that the restore can itself be undone.
     TakeSnapshot(ReasonRestore);
-    m_done = snapshot->doneSteps;
     m_caretPending.reset();
     emit programReplaced(snapshot->program);
+    restoreDoneSteps(snapshot->doneSteps);
     m_page = snapshot->page;
     SaveNow();
     if (snapshot->page >= 0)
@@ -344,8 +362,9 @@ bool CLessonProgress::SaveNow()
     if (m_path.isEmpty() || m_pending)
         return true;
     const EditorState state = editorState();
+    const QSet<int> done = doneSteps();
     // A lesson only opened and looked at leaves nothing behind.
-    if (!m_hasRecord && state.program.isEmpty() && m_done.isEmpty() && m_page <= 0)
+    if (!m_hasRecord && state.program.isEmpty() && done.isEmpty() && m_page <= 0)
         return true;
     if (!ensureOpen())
         return false;
@@ -359,7 +378,7 @@ bool CLessonProgress::SaveNow()
     record.lessonHash = m_hash;
     record.program = state.program;
     record.page = m_page;
-    record.doneSteps = m_done;
+    record.doneSteps = done;
     record.caretAnchor = state.caretAnchor;
     record.caretPosition = state.caretPosition;
     record.firstLine = state.firstLine;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lesson/steprules.h"
 #include "progress/progressstore.h"
 
 #include <QObject>
@@ -14,14 +15,14 @@
 // The learner's progress in the open lesson: their program, the page they are on, the steps they
 // have finished and the history of snapshots, kept in a CProgressStore so that nothing is lost.
 //
-// The frame owns one and hands it to the panes. The editor reports edits (NoteEdited) and
-// finished steps (MarkStepDone) and lends its text and caret (SetEditorProbe); the tutorial pane
-// reports the page it shows (NotePageShown) and asks IsStepDone. The progress answers by signals:
-// programReplaced (set the editor's text), pageRequested (show that page), caretRestored,
-// stepStateChanged and statusMessage.
+// The frame owns one and hands it to the panes. The editor reports edits (NoteEdited) and lends
+// its text and caret (SetEditorProbe); the tutorial pane reports the page it shows
+// (NotePageShown). The steps done are the window's step state's (SetStepState): the progress
+// saves them as they change and gives them back on resume. The progress answers by signals:
+// programReplaced (set the editor's text), pageRequested (show that page), caretRestored and
+// statusMessage.
 //
 // For other features:
-//  - DoneSteps(), IsStepDone(page): the steps finished in the open lesson.
 //  - TakeSnapshot(reason): keeps the current program in the history, e.g. before a change the
 //    learner did not type. ReplaceProgram(text, reason) snapshots, then puts `text` in the editor
 //    and saves; nothing is lost, the old program is one RestoreSnapshot away.
@@ -29,6 +30,8 @@
 //  - Snapshots(), RestoreSnapshot(id), StartOver(), ReopenStep(page): the history and its commands.
 // A store that fails (corrupt, locked, read-only, full disk) is reported once in a message box;
 // the program goes on working and saving is tried again later.
+class CStepState;
+
 class CLessonProgress final : public QObject
 {
     Q_OBJECT
@@ -67,6 +70,8 @@ public:
     CProgressStore *Store() const { return m_store.get(); }
 
     void SetEditorProbe(EditorProbe probe) { m_probe = std::move(probe); }
+    // The steps done: saved as they change, given back on resume and restore.
+    void SetStepState(CStepState *state);
 
     // Saves the lesson now open, then follows `lessonPath` (empty: no lesson, nothing is kept).
     // What was saved for it comes back with the next turn of the event loop: the program, the
@@ -81,18 +86,13 @@ public:
     bool IsResuming() const { return m_pending.has_value(); }
 
     int Page() const { return m_page; }
-    QSet<int> DoneSteps() const { return m_done; }
-    bool IsStepDone(int page) const { return m_done.contains(page); }
 
     // From the panes.
     void NoteEdited();
     void NotePageShown(int page);
     void NotePageLoaded(int page);
-    // `snapshot`: keep the program in the history as the step's (not for steps caught up).
-    void MarkStepDone(int page, bool snapshot = true);
 
     // Commands. Each keeps a snapshot first where it changes the program.
-    void ReopenStep(int page);
     void StartOver();
     bool TakeSnapshot(const QString &reason);
     void ReplaceProgram(const QString &text, const QString &reason);
@@ -113,7 +113,6 @@ signals:
     void programReplaced(const QString &text);
     void pageRequested(int page);
     void caretRestored(int anchor, int position, int firstLine);
-    void stepStateChanged(int page, bool done);
     void statusMessage(const QString &text);
     void pageChanged(int page);
     void historyChanged();
@@ -124,6 +123,9 @@ private:
     void resume();
     EditorState editorState() const;
     bool keepUnloadedRecord(QString *error);
+    void onStepDone(int page, CStepRules::Cause cause);
+    QSet<int> doneSteps() const;
+    void restoreDoneSteps(const QSet<int> &steps);
 
     std::unique_ptr<CProgressStore> m_store;
     EditorProbe m_probe;
@@ -131,7 +133,7 @@ private:
     QString m_hash;
     bool m_keeping = true;
     int m_page = -1;
-    QSet<int> m_done;
+    QPointer<CStepState> m_step;
     bool m_hasRecord = false;
     bool m_loadFailed = false;
     std::optional<CLessonRecord> m_pending;

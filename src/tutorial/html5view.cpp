@@ -6,6 +6,7 @@
 #include "frame/smartsplitter.h"
 #include "frame/statusbar.h"
 #include "lesson/bolto.h"
+#include "lesson/stepstate.h"
 #include "platform/clipboard.h"
 #include "platform/lessonfolder.h"
 #include "platform/lessonroots.h"
@@ -28,6 +29,20 @@
 CHTML5View::CHTML5View(QWidget *parent) : CHtmlView(parent)
 {
     setupStartPage();
+    SetStepState(nullptr);
+}
+
+void CHTML5View::SetStepState(CStepState *state)
+{
+    // In the window both panes share the window's state.
+    if (!state)
+        state = CStepState::OwnedBy(this);
+    m_step = state;
+}
+
+bool CHTML5View::CopyDisabled() const
+{
+    return m_step->CopyDisabled();
 }
 
 void CHTML5View::NavigateToStartPage()
@@ -57,7 +72,7 @@ void CHTML5View::NavigateToStartPage()
 void CHTML5View::OnInitialUpdate()
 {
     CHtmlView::OnInitialUpdate();
-    m_copyDisabled = false;
+    m_step->SetFlags(m_step->PageDone(), false);
     NavigateToStartPage();
     ClipboardEmpty();
 }
@@ -80,13 +95,12 @@ void CHTML5View::OnBeforeNavigate2(const QString &url)
         });
         std::string title;
         theLesson.m_currentPage = FileBaseName(title, text) ? ParsePageNumber(title, "index") : -1;
-        // The page is stored before the editor reads it; the flags and the clipboard are reset
-        // after, so the snippet of the page being left can no longer be pasted.
+        // The page's state is known before the editor shows its lines, which are looked up in the
+        // program before the step or, for a step done before, after it. A finished step stays
+        // finished: its page follows its links at once. The clipboard is emptied so that the
+        // snippet of the page being left can no longer be pasted.
+        m_step->ShowPage(theLesson.m_currentPage);
         m_editor->ShowPageLines();
-        // A finished step stays finished: its page follows its links at once.
-        const bool done = isStepDone(theLesson.m_currentPage);
-        m_editor->m_pageDone = done;
-        m_copyDisabled = done;
         ClipboardEmpty();
         m_editor->StartStep();
         m_copiesOnPage = 0;
@@ -153,8 +167,7 @@ bool CHTML5View::OnLeftButtonDown()
         return true;
     // A delete page is done in the editor: until it is, clicks must not lead away from it.
     const int page = theLesson.m_currentPage;
-    const CMainFrame *frame = AfxGetMainWnd();
-    const bool pageDone = frame && frame->m_editorView && frame->m_editorView->m_pageDone;
+    const bool pageDone = m_step->PageDone();
     return CBolto::isValidIndex(theLesson.m_pageKinds, page) &&
            theLesson.m_pageKinds[size_t(page)] == Delete && !pageDone;
 }
@@ -166,12 +179,12 @@ void CHTML5View::OnContextMenu(const QPoint &globalPos)
         OnCmdMsg(command);
 }
 
-bool CHTML5View::CopySnippet()
+bool CHTML5View::CopySnippet(bool evenIfDisabled)
 {
     CMainFrame *frame = AfxGetMainWnd();
     const int page = theLesson.m_currentPage;
     std::string text = theLesson.GetPageText(page);
-    if (m_copyDisabled)
+    if (CopyDisabled() && !evenIfDisabled)
         return false;
     // The clipboard takes plain text, which ends at the first NUL.
     text.resize(std::min(text.size(), text.find('\0')));
@@ -183,20 +196,15 @@ bool CHTML5View::CopySnippet()
     }
     PlayCopySound();
     if (frame && frame->m_statusBar)
-        frame->m_statusBar->SetPaneText(
-            0, copiedText(frame->m_editorView && !frame->m_editorView->m_pageDone), true);
+        frame->m_statusBar->SetPaneText(0, copiedText(!m_step->PageDone()), true);
     ++m_copiesOnPage;
     return true;
 }
 
 void CHTML5View::OnCopyScript(unsigned id)
 {
-    const bool copyDisabled = m_copyDisabled;
-    if (id == ID_COPY_SCRIPT) {
-        m_copyDisabled = false;
-        CopySnippet();
-        m_copyDisabled = copyDisabled;
-    }
+    if (id == ID_COPY_SCRIPT)
+        CopySnippet(true);
 }
 
 bool CHTML5View::OnCmdMsg(int id)
@@ -247,20 +255,11 @@ void CHTML5View::SetProgress(CLessonProgress *progress)
     if (!progress)
         return;
     connect(progress, &CLessonProgress::pageRequested, this, &CHTML5View::NavigateToPage);
-    connect(progress, &CLessonProgress::stepStateChanged, this, [this](int page, bool done) {
-        if (page == theLesson.m_currentPage)
-            m_copyDisabled = done;
-    });
     // The caret comes back once the page has loaded, after every navigation of the way there.
     connect(this, &QWebEngineView::loadFinished, progress, [this] {
         if (m_progress)
             m_progress->NotePageLoaded(theLesson.m_currentPage);
     });
-}
-
-bool CHTML5View::isStepDone(int page) const
-{
-    return m_progress && m_progress->IsStepDone(page);
 }
 
 void CHTML5View::NavigateToPage(int page)

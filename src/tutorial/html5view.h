@@ -9,6 +9,7 @@
 
 class CLessonProgress;
 class CProgrammingView;
+class CStepState;
 class QPoint;
 
 // The tutorial pane: shows the lesson's pages, learns the current page from every navigation and
@@ -29,17 +30,22 @@ public:
     bool OnFollowLink(const QUrl &url, bool byLearner) override;
 
     // Puts the current page's snippet on the clipboard, with the sound and the status text.
-    // False when copying is switched off, there is no snippet or the clipboard cannot be used.
-    bool CopySnippet();
+    // False when copying is switched off (unless `evenIfDisabled`), there is no snippet or the
+    // clipboard cannot be used.
+    bool CopySnippet(bool evenIfDisabled = false);
     // Command 32800: one copy whether or not click-copying is switched off.
     void OnCopyScript(unsigned id);
 
     bool OnCmdMsg(int id) override;
     bool OnUpdateCmdUI(CCmdUI &ui) override;
 
-    // Takes finished steps from the learner's progress, tells it the page shown and shows the
-    // page it asks for.
+    // Tells the learner's progress the page shown and shows the page it asks for.
     void SetProgress(CLessonProgress *progress);
+    // The window's step state, which keeps m_copyDisabled; shared with the editor.
+    void SetStepState(CStepState *state);
+    CStepState *StepState() const { return m_step; }
+    // m_copyDisabled: the page's step is done, so clicks reach the page instead of copying.
+    bool CopyDisabled() const;
     // The editor beside the pane: a page shown selects its lines there and starts its step.
     void SetEditor(CProgrammingView *editor);
     // Page `page` of the lesson folder.
@@ -48,8 +54,6 @@ public:
     // The page number in a title that starts with `key`, or -1.
     static int ParsePageNumber(const std::string &title, const std::string &key);
 
-    // Set by the editor once the page's step is done: clicks then reach the page.
-    bool m_copyDisabled = false;
     // The learner's progress in the lesson at a path, as the start page shows it; unset or empty
     // text shows none.
     std::function<QString(const QString &lessonPath)> m_lessonProgress;
@@ -68,8 +72,8 @@ private:
 
     bool OnLeftButtonDown();
     void OnContextMenu(const QPoint &globalPos);
-    bool isStepDone(int page) const;
 
     QPointer<CLessonProgress> m_progress;
     QPointer<CProgrammingView> m_editor;
+    CStepState *m_step = nullptr;
 };

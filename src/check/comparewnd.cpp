@@ -1,4 +1,4 @@
-#include "frame/comparewnd.h"
+#include "check/comparewnd.h"
 
 #include "lesson/lessoncompare.h"
 #include "platform/qtcodepage.h"

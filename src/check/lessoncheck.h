@@ -2,8 +2,10 @@
 
 // The learner's program measured against the lesson's expected program: the check after every
 // finished step and every pause in typing, the page's lines followed into the learner's program,
-// comparing and catching up. The frame owns it and hands it to the editor and the gutter.
+// comparing and catching up. The frame makes it with the editor, the window's step state and the
+// learner's progress, and hands it to the editor and the gutter as their line guide.
 
+#include "editor/lineguide.h"
 #include "lesson/lessoncompare.h"
 
 #include <QObject>
@@ -18,23 +20,11 @@
 #include <vector>
 
 class CBolto;
+class CLessonProgress;
 class CProgrammingView;
+class CStepState;
 
-// What the check needs of the learner's progress. Until a progress object is connected, the
-// check keeps the steps done in this session itself and the editor's undo keeps what it replaced.
-class CLessonProgressLink
-{
-public:
-    virtual ~CLessonProgressLink() = default;
-    virtual bool IsStepDone(int page) const = 0;
-    virtual void MarkStepDone(int page) = 0;
-    // Called before the program is replaced, so the learner can go back to it.
-    virtual void TakeSnapshot(const QString &reason) = 0;
-    // False while the progress follows no lesson: the check keeps the done steps itself then.
-    virtual bool KeepsSteps() const { return true; }
-};
-
-class CLessonCheck : public QObject
+class CLessonCheck : public QObject, public CPageLineGuide
 {
     Q_OBJECT
 
@@ -46,34 +36,31 @@ public:
         notReplayed // the lesson cannot be replayed up to this page
     };
 
-    explicit CLessonCheck(QObject *parent = nullptr);
+    // `editor`: the program checked, whose changes start the checks; `step`: which steps are
+    // done, and where a step typed by hand is reported; `progress` (may be null): keeps the
+    // program in the history before the check replaces it.
+    CLessonCheck(CProgrammingView *editor, CStepState *step, CLessonProgress *progress,
+                 QObject *parent = nullptr);
     ~CLessonCheck() override;
-
-    // The editor whose program is checked; its changes start the checks.
-    void SetEditor(CProgrammingView *editor);
-    // nullptr: the check's own record of done steps.
-    void SetProgressLink(std::unique_ptr<CLessonProgressLink> link);
-    CLessonProgressLink *GetProgressLink() const { return m_link.get(); }
 
     // Compares now instead of after the pause.
     void CheckNow();
-    // Another lesson was opened, or the same one again with an empty program: the steps done
-    // that the check kept itself no longer hold.
-    void ForgetDoneSteps();
+    // Another lesson was opened, or the same one again: replay it before the next check.
+    void LessonOpened();
 
     State GetState() const { return m_state; }
     int DifferentLineCount() const { return m_comparison.DifferentLineCount(); }
     // 1-based lines of the learner's program that the last check found different.
-    bool IsDifferentLine(int line) const;
     const std::vector<int> &DifferentLines() const;
     // The status pane's text: "手本どおり", "手本と違う行: N", or a note.
     QString StatusText() const;
 
     // The current page's lines in the learner's program, found afresh against the program before
     // the page's step; the stored numbers where that fails. For the editor's selection.
-    CPageLines FollowPage(int page);
+    CPageLines FollowPage(int page) override;
     // The same as the last check found them, for painting the arrows.
-    CPageLines GutterLines(int page) const;
+    CPageLines GutterLines(int page) const override;
+    bool IsDifferentLine(int line) const override;
 
     // Whether the current page has an expected program to compare with; otherwise a note says
     // why not.
@@ -93,8 +80,6 @@ public:
 signals:
     // A check finished: the status pane and the gutter follow.
     void Checked();
-    // The learner typed the page's step: the program now is the one after it.
-    void StepCompletedByHand(int page);
     // A short note for the status bar's message pane.
     void Note(const QString &text);
 
@@ -105,13 +90,10 @@ private:
     void compareWith(int page, bool done);
     bool pageDoneInEditor() const;
     QString cannotReplayNote() const;
-    bool isDone(int page) const;
-    void markDone(int page);
-    void noteDoneInEditor(int page);
 
     QPointer<CProgrammingView> m_editor;
-    std::unique_ptr<CLessonProgressLink> m_link;
-    std::set<int> m_doneSteps; // without a progress link
+    CStepState *m_step;
+    QPointer<CLessonProgress> m_progress;
     QTimer m_pause;            // the pause after the last edit
     QTimer m_afterEdit;        // right after an edit, once the editor has set its step flag
 

@@ -1,8 +1,11 @@
-#include "frame/lessoncheck.h"
+#include "check/lessoncheck.h"
 
 #include "editor/programmingview.h"
 #include "lesson/bolto.h"
+#include "lesson/stepstate.h"
+#include "platform/clipboard.h"
 #include "platform/qtcodepage.h"
+#include "progress/lessonprogress.h"
 #include "resources/texts.h"
 
 #include <QTextCursor>
@@ -28,7 +31,9 @@ std::array<int64_t, 4> pageKey(int page)
 }
 } // namespace
 
-CLessonCheck::CLessonCheck(QObject *parent) : QObject(parent)
+CLessonCheck::CLessonCheck(CProgrammingView *editor, CStepState *step, CLessonProgress *progress,
+                           QObject *parent)
+    : QObject(parent), m_editor(editor), m_step(step), m_progress(progress)
 {
     m_pause.setSingleShot(true);
     m_pause.setInterval(kPauseMs);
@@ -36,62 +41,24 @@ CLessonCheck::CLessonCheck(QObject *parent) : QObject(parent)
     m_afterEdit.setSingleShot(true);
     m_afterEdit.setInterval(0);
     connect(&m_afterEdit, &QTimer::timeout, this, &CLessonCheck::afterEdit);
+    connect(m_editor, &CEditView::EnChange, this, &CLessonCheck::onTextChanged);
+    // Heard before the editor's own listeners, which may change the page at once: the program the
+    // last check took is kept until the text changes (a copy of a long program costs more than a
+    // page change may).
+    connect(m_editor->document(), &QTextDocument::contentsChange, this,
+            [this] { m_mineKnown = false; });
 }
 
 CLessonCheck::~CLessonCheck() = default;
 
-void CLessonCheck::SetEditor(CProgrammingView *editor)
-{
-    if (m_editor) {
-        disconnect(m_editor, nullptr, this, nullptr);
-        disconnect(m_editor->document(), nullptr, this, nullptr);
-    }
-    m_editor = editor;
-    m_mineKnown = false;
-    if (m_editor) {
-        connect(m_editor, &CEditView::EnChange, this, &CLessonCheck::onTextChanged);
-        // Heard before the editor's own listeners, which may change the page at once: the
-        // program the last check took is kept until the text changes (a copy of a long program
-        // costs more than a page change may).
-        connect(m_editor->document(), &QTextDocument::contentsChange, this,
-                [this] { m_mineKnown = false; });
-    }
-}
-
-void CLessonCheck::SetProgressLink(std::unique_ptr<CLessonProgressLink> link)
-{
-    m_link = std::move(link);
-}
-
 bool CLessonCheck::pageDoneInEditor() const
 {
-    return m_editor && m_editor->m_pageDone;
+    return m_step->PageDone();
 }
 
 std::string CLessonCheck::LearnerProgram() const
 {
     return m_editor ? ToCp932(m_editor->GetWindowText()) : std::string();
-}
-
-bool CLessonCheck::isDone(int page) const
-{
-    return m_link && m_link->KeepsSteps() ? m_link->IsStepDone(page) : m_doneSteps.count(page) > 0;
-}
-
-void CLessonCheck::markDone(int page)
-{
-    if (m_link && m_link->KeepsSteps())
-        m_link->MarkStepDone(page);
-    else
-        m_doneSteps.insert(page);
-}
-
-void CLessonCheck::noteDoneInEditor(int page)
-{
-    // The progress hears of the editor's steps from the editor, as they happen; the check only
-    // sees them later, when a restore or start over may already have opened them again.
-    if (!(m_link && m_link->KeepsSteps()))
-        m_doneSteps.insert(page);
 }
 
 void CLessonCheck::onTextChanged()
@@ -110,10 +77,9 @@ void CLessonCheck::afterEdit()
         CheckNow();
 }
 
-void CLessonCheck::ForgetDoneSteps()
+void CLessonCheck::LessonOpened()
 {
-    m_doneSteps.clear();
-    m_fingerprint = 0; // and replay the lesson again
+    m_fingerprint = 0; // replay the lesson again
 }
 
 size_t CLessonCheck::lessonFingerprint()
@@ -148,7 +114,6 @@ void CLessonCheck::refreshLesson()
         return;
     m_fingerprint = fingerprint;
     m_programs = CExpectedPrograms(theLesson);
-    m_doneSteps.clear();
 }
 
 QString CLessonCheck::cannotReplayNote() const
@@ -160,9 +125,6 @@ void CLessonCheck::compareWith(int page, bool done)
 {
     const bool newPage = page != m_page;
     if (newPage) {
-        // Leaving a page whose step the editor saw done before the check did.
-        if (m_page >= 0 && m_page < theLesson.GetPageCount() && pageDoneInEditor())
-            noteDoneInEditor(m_page);
         m_page = page;
         m_sawDone = done;
     }
@@ -196,20 +158,18 @@ void CLessonCheck::CheckNow()
     m_pause.stop();
     refreshLesson();
     const int page = theLesson.m_currentPage;
-    bool done = pageDoneInEditor();
+    const bool done = pageDoneInEditor();
     compareWith(page, done);
-    if (done && m_state != noLesson) {
-        noteDoneInEditor(page);
-    } else if (m_state == differs) {
+    if (!done && m_state == differs) {
         // Typed instead of pasted: the program after the step counts as the step done, unless
         // the step changes nothing, which would make any visit count.
         const std::string &after = m_programs.After(page + 1);
         if (CProgramComparison(m_mine, after).Same() &&
             !CProgramComparison(m_programs.Before(page), after).Same()) {
-            markDone(page);
-            emit StepCompletedByHand(page);
-            done = pageDoneInEditor();
-            m_sawDone = done;
+            // As after a paste: the page's clicks pass and its snippet is used up.
+            m_step->CompleteStep(CStepState::Cause::ByHand);
+            ClipboardEmpty();
+            m_sawDone = pageDoneInEditor();
             compareWith(page, true);
         }
     }
@@ -285,8 +245,8 @@ void CLessonCheck::ReplaceProgram(const std::string &program, const QString &rea
 {
     if (!m_editor)
         return;
-    if (m_link)
-        m_link->TakeSnapshot(reason);
+    if (m_progress)
+        m_progress->TakeSnapshot(reason);
     // One edit block: the editor's undo brings the learner's program back in one step.
     QString text = FromCp932(program);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -306,7 +266,7 @@ QString CLessonCheck::CatchUp(bool *conflict, std::string *theirs)
         return note;
     const int page = theLesson.m_currentPage;
     int last = page - 1;
-    while (last >= 0 && !isDone(last))
+    while (last >= 0 && !m_step->IsStepDone(last))
         --last;
     const int steps = page - (last + 1);
     if (steps == 0)
@@ -315,10 +275,7 @@ QString CLessonCheck::CatchUp(bool *conflict, std::string *theirs)
     const std::string mine = LearnerProgram();
     const std::string &base = m_programs.After(last + 1);
     const std::string &target = m_programs.Before(page);
-    auto markSteps = [&] {
-        for (int step = last + 1; step < page; ++step)
-            markDone(step);
-    };
+    auto markSteps = [&] { m_step->MarkStepsDone(last + 1, page - 1); };
     if (CProgramComparison(mine, target).Same()) {
         markSteps();
         CheckNow();

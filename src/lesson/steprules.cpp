@@ -1,0 +1,95 @@
+#include "lesson/steprules.h"
+
+#include "lesson/bolto.h"
+
+#include <algorithm>
+
+CStepRules::PageRole CStepRules::Classify(const CBolto &lesson, int page)
+{
+    if (!CBolto::isValidIndex(lesson.m_pageTexts, page) ||
+        !CBolto::isValidIndex(lesson.m_pageKinds, page))
+        return PageRole::Outside;
+    if (lesson.m_pageKinds[size_t(page)] == Delete)
+        return PageRole::Step;
+    // The clipboard takes the snippet up to its first NUL: a snippet empty there pastes nothing.
+    const std::string_view text = lesson.m_pageTexts[size_t(page)];
+    return !text.empty() && text.front() != '\0' ? PageRole::Step : PageRole::Free;
+}
+
+void CStepRules::ShowPage(int page, PageRole role)
+{
+    m_page = page;
+    m_role = role;
+    m_byHand = false;
+    const bool done = role == PageRole::Free || (role == PageRole::Step && IsStepDone(page));
+    m_pageDone = done;
+    m_copyDisabled = done;
+}
+
+bool CStepRules::Complete()
+{
+    const bool news = !m_pageDone || (HasStepShown() && !IsStepDone(m_page));
+    m_pageDone = true;
+    m_copyDisabled = true;
+    if (HasStepShown())
+        m_done.insert(m_page);
+    return news;
+}
+
+bool CStepRules::Reopen()
+{
+    // A page without a step has nothing to do again.
+    if (m_role == PageRole::Free)
+        return false;
+    const bool news = m_pageDone || IsStepDone(m_page);
+    m_pageDone = false;
+    m_copyDisabled = false;
+    if (HasStepShown())
+        m_done.erase(m_page);
+    return news;
+}
+
+void CStepRules::MarkDone(int page)
+{
+    if (page < 0)
+        return;
+    m_done.insert(page);
+    if (page == m_page)
+        followSet();
+}
+
+void CStepRules::SetDoneSteps(std::set<int> steps)
+{
+    m_done = std::move(steps);
+    followSet();
+}
+
+void CStepRules::ForgetSteps()
+{
+    m_done.clear();
+}
+
+void CStepRules::SetFlags(bool pageDone, bool copyDisabled)
+{
+    m_pageDone = pageDone;
+    m_copyDisabled = copyDisabled;
+}
+
+bool CStepRules::EarlierStepsDone(int page) const
+{
+    for (int step = 0; step < page; ++step) {
+        if (!IsStepDone(step))
+            return false;
+    }
+    return true;
+}
+
+void CStepRules::followSet()
+{
+    // The shown page follows the set, as when it was shown afresh.
+    if (HasStepShown()) {
+        const bool done = IsStepDone(m_page);
+        m_pageDone = done;
+        m_copyDisabled = done;
+    }
+}
