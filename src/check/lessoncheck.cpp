@@ -128,7 +128,6 @@ void CLessonCheck::compareWith(int page, bool done)
         m_page = page;
         m_sawDone = done;
     }
-    m_pageDone = done;
     m_pageKey = pageKey(page);
     if (!m_mineKnown || !m_editor) {
         m_mine = LearnerProgram();
