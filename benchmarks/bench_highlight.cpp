@@ -4,8 +4,8 @@
 
 #include "editor/highlighter.h"
 #include "editor/programmingview.h"
-#include "frame/learnercommands.h"
 #include "frame/mainframe.h"
+#include "frame/viewcommands.h"
 #include "framefixture.h"
 
 #include <QTest>
@@ -63,7 +63,7 @@ void BenchHighlight::typeInLongProgram_data()
 void BenchHighlight::typeInLongProgram()
 {
     QFETCH(bool, colours);
-    m_frame->m_learnerCommands->SetSyntaxColors(colours);
+    m_frame->findChild<CViewCommands *>()->SetSyntaxColors(colours);
     QBENCHMARK
     {
         QTest::keyClick(m_frame->m_editorView, Qt::Key_A);
@@ -73,10 +73,10 @@ void BenchHighlight::typeInLongProgram()
 
 void BenchHighlight::colourLongProgram()
 {
-    m_frame->m_learnerCommands->SetSyntaxColors(true);
+    m_frame->findChild<CViewCommands *>()->SetSyntaxColors(true);
     QBENCHMARK_ONCE
     {
-        m_frame->m_learnerCommands->Highlighter()->rehighlight();
+        m_frame->findChild<CViewCommands *>()->Highlighter()->rehighlight();
     }
 }
 

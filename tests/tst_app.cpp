@@ -376,7 +376,7 @@ void TestApp::recentFileListKeepsFourNewestFirst()
     QCOMPARE(recentSetting(), expected);
 
     // The File menu shows the list in place of the greyed placeholder.
-    QMenu *file = app.m_mainFrame->m_fileMenu;
+    QMenu *file = app.m_mainFrame->findChild<QMenu *>(QStringLiteral("fileMenu"));
     emit file->aboutToShow();
     QStringList shown;
     for (QAction *action : file->actions()) {

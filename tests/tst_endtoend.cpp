@@ -348,7 +348,7 @@ void TestEndToEnd::authorOpensStepAndReloads()
     CBolto changed = theLesson;
     changed.m_pageTexts.set(4, std::string(changed.m_pageTexts[4]) + "// more\r\n");
     changed.m_arrowCounts[4] += 1;
-    QSignalSpy reloaded(frame()->m_authoring, &CAuthoring::lessonReloaded);
+    QSignalSpy reloaded(frame()->findChild<CAuthoring *>(), &CAuthoring::lessonReloaded);
     const QString written = m_dir.filePath("rebuilt.blsh");
     QCOMPARE(StoreLessonFile(written.toStdString(), changed).m_cause, LessonFileStatus::ok);
     QVERIFY(QFile::remove(lessonPath) && QFile::rename(written, lessonPath));

@@ -4,7 +4,6 @@
 
 #include "editor/highlighter.h"
 #include "editor/programmingview.h"
-#include "frame/learnercommands.h"
 #include "frame/mainframe.h"
 #include "framefixture.h"
 #include "lesson/bolto.h"
@@ -183,8 +182,7 @@ void TestHighlighter::editorKeepsItsBehaviour()
     CMainFrame frame;
     QVERIFY(ShowMainFrame(&frame));
     CProgrammingView *editor = frame.m_editorView;
-    CLearnerCommands *commands = frame.m_learnerCommands;
-    QAction *toggle = commands->Action(ID_VIEW_SYNTAX_COLORS);
+    QAction *toggle = frame.GetCommandAction(ID_VIEW_SYNTAX_COLORS);
     QVERIFY(toggle->isChecked());
     const QString text = QStringLiteral("<script>\r\nvar a = 1;\r\n</script>");
     editor->SetWindowText(text);

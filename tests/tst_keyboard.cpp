@@ -5,9 +5,9 @@
 #include "app/paths.h"
 #include "editor/linewnd.h"
 #include "editor/programmingview.h"
-#include "frame/learnercommands.h"
 #include "frame/mainframe.h"
 #include "frame/statusbar.h"
+#include "frame/viewcommands.h"
 #include "framefixture.h"
 #include "lesson/bolto.h"
 #include "lesson/lessonreplay.h"
@@ -17,6 +17,7 @@
 #include "platform/messagebox.h"
 #include "platform/popupmenu.h"
 #include "platform/qtcodepage.h"
+#include "preview/previewdock.h"
 #include "preview/previewpane.h"
 #include "resources/texts.h"
 #include "sourcefolder.h"
@@ -195,15 +196,15 @@ void TestKeyboard::zoomFollowsFocusAndPersists()
     settings().clear();
     auto first = std::make_unique<CMainFrame>();
     QVERIFY(ShowMainFrame(first.get()));
-    CLearnerCommands *commands = first->m_learnerCommands;
+    CViewCommands *commands = first->findChild<CViewCommands *>();
     const qreal baseSize = first->m_editorView->font().pointSizeF();
     const int baseRow = first->m_editorView->m_lineWnd->m_lineHeight;
 
     first->m_editorView->setFocus();
-    QCOMPARE(commands->FocusedPane(), CLearnerCommands::EditorPane);
+    QCOMPARE(commands->FocusedPane(), CViewCommands::EditorPane);
     QTest::keyClick(first->m_editorView, Qt::Key_Plus, Qt::ControlModifier);
     QTest::keyClick(first->m_editorView, Qt::Key_Equal, Qt::ControlModifier);
-    QCOMPARE(commands->ZoomLevel(CLearnerCommands::EditorPane), 2);
+    QCOMPARE(commands->ZoomLevel(CViewCommands::EditorPane), 2);
     const qreal zoomedSize = first->m_editorView->font().pointSizeF();
     QVERIFY(zoomedSize > baseSize);
     // The gutter's rows follow the text's.
@@ -211,19 +212,19 @@ void TestKeyboard::zoomFollowsFocusAndPersists()
     QCOMPARE(first->m_editorView->m_lineWnd->m_lineHeight, first->m_editorView->GetLineHeight());
 
     first->m_tutorialView->setFocus();
-    QCOMPARE(commands->FocusedPane(), CLearnerCommands::TutorialPane);
+    QCOMPARE(commands->FocusedPane(), CViewCommands::TutorialPane);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Minus, Qt::ControlModifier);
     QCOMPARE(first->m_tutorialView->zoomFactor(), 0.9);
-    QCOMPARE(commands->ZoomLevel(CLearnerCommands::EditorPane), 2);
+    QCOMPARE(commands->ZoomLevel(CViewCommands::EditorPane), 2);
     first.reset();
 
     // A new window, as after a restart, reads each pane's size back.
     auto second = std::make_unique<CMainFrame>();
     QVERIFY(ShowMainFrame(second.get()));
-    QCOMPARE(second->m_learnerCommands->ZoomLevel(CLearnerCommands::EditorPane), 2);
+    QCOMPARE(second->findChild<CViewCommands *>()->ZoomLevel(CViewCommands::EditorPane), 2);
     QCOMPARE(second->m_editorView->font().pointSizeF(), zoomedSize);
     QCOMPARE(second->m_tutorialView->zoomFactor(), 0.9);
-    QCOMPARE(second->m_learnerCommands->ZoomLevel(CLearnerCommands::PreviewPane), 0);
+    QCOMPARE(second->findChild<CViewCommands *>()->ZoomLevel(CViewCommands::PreviewPane), 0);
 
     second->m_editorView->setFocus();
     QTest::keyClick(second->m_editorView, Qt::Key_0, Qt::ControlModifier);
@@ -231,8 +232,8 @@ void TestKeyboard::zoomFollowsFocusAndPersists()
     // Zoom stops at its ends.
     for (int i = 0; i < 30; ++i)
         QTest::keyClick(second->m_editorView, Qt::Key_Minus, Qt::ControlModifier);
-    QCOMPARE(second->m_learnerCommands->ZoomLevel(CLearnerCommands::EditorPane),
-             -CLearnerCommands::kZoomOrigin);
+    QCOMPARE(second->findChild<CViewCommands *>()->ZoomLevel(CViewCommands::EditorPane),
+             -CViewCommands::kZoomOrigin);
     QVERIFY(second->m_editorView->font().pointSizeF() > 0);
     second.reset();
     settings().clear();
@@ -244,7 +245,7 @@ void TestKeyboard::accessibleNames()
     QVERIFY(ShowMainFrame(frame.get()));
     const QList<QWidget *> named{frame->m_tutorialView, frame->m_editorView,
                                  frame->m_editorView->m_lineWnd,
-                                 frame->m_learnerCommands->Preview()};
+                                 frame->findChild<CPreviewDock *>()->Preview()};
     for (QWidget *widget : named) {
         QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
         QVERIFY(face);

@@ -68,7 +68,8 @@ private slots:
 
 private:
     CProgrammingView *editor() const { return m_frame->m_editorView; }
-    CLessonCheck *check() const { return m_frame->m_lessonCheck; }
+    CLessonCheck *check() const { return m_frame->findChild<CLessonCheck *>(); }
+    CCompareWnd *compareWnd() const { return m_frame->findChild<CCompareWnd *>(); }
     QString pane() const;
     void goToPage(int page);
     void loadDemoLesson();
@@ -96,8 +97,8 @@ void TestLessonCheck::init()
     editor()->StepState()->ForgetSteps();
     editor()->SetWindowText(QString());
     editor()->StepState()->SetFlags(false, false);
-    if (m_frame->m_compareWnd)
-        m_frame->m_compareWnd->close();
+    if (compareWnd())
+        compareWnd()->close();
     goToPage(0);
 }
 
@@ -246,7 +247,7 @@ void TestLessonCheck::compareWindowAndAdopt()
     goToPage(4);
     editor()->setFocus();
     press(Qt::CTRL | Qt::Key_D);
-    CCompareWnd *window = m_frame->m_compareWnd;
+    CCompareWnd *window = compareWnd();
     QVERIFY(window && window->isVisible());
     QCOMPARE(window->MineView()->toPlainText(), lf(mine));
     QCOMPARE(window->ExpectedView()->toPlainText(), lf(FromCp932(m_programs.Before(4))));
@@ -297,7 +298,7 @@ void TestLessonCheck::catchUpFromFirstPage()
 void TestLessonCheck::catchUpUndoneFromHistory()
 {
     // The lesson's progress is kept, as when the lesson is opened from its file.
-    CLessonProgress *progress = m_frame->m_progress;
+    CLessonProgress *progress = m_frame->Progress();
     QTemporaryDir data;
     progress->SetStore(std::make_unique<CSqliteProgressStore>(data.filePath("progress.sqlite")));
     progress->OpenLesson(qEnvironmentVariable("BOLTO_BIN_DIR") + "/webgl.blsh");
@@ -380,7 +381,7 @@ void TestLessonCheck::catchUpConflictOpensCompare()
     // Nothing applied; the compare window shows both sides and says why.
     QCOMPARE(m_frame->m_statusBar->GetPaneText(0), qs(Str::CompareConflict));
     QCOMPARE(editor()->GetWindowText(), mine);
-    CCompareWnd *window = m_frame->m_compareWnd;
+    CCompareWnd *window = compareWnd();
     QVERIFY(window && window->isVisible());
     QCOMPARE(window->NoteLabel()->text(), qs(Str::CompareConflict));
     QCOMPARE(window->ExpectedView()->toPlainText(), lf(FromCp932(m_programs.Before(3))));
@@ -405,7 +406,7 @@ void TestLessonCheck::lessonThatCannotBeReplayed()
     QCOMPARE(editor()->GetWindowText(), QStringLiteral("x"));
     QCOMPARE(m_frame->m_statusBar->GetPaneText(0), qs(Str::CheckCannotReplay).arg(3));
     press(Qt::CTRL | Qt::Key_D);
-    QVERIFY(!m_frame->m_compareWnd || !m_frame->m_compareWnd->isVisible());
+    QVERIFY(!compareWnd() || !compareWnd()->isVisible());
 }
 
 QTEST_MAIN(TestLessonCheck)

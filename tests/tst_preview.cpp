@@ -4,13 +4,14 @@
 #include "app/paths.h"
 #include "editor/linewnd.h"
 #include "editor/programmingview.h"
-#include "frame/learnercommands.h"
 #include "frame/mainframe.h"
 #include "frame/smartsplitter.h"
+#include "frame/viewcommands.h"
 #include "framefixture.h"
 #include "lesson/bolto.h"
 #include "pagescript.h"
 #include "preview/errormarks.h"
+#include "preview/previewdock.h"
 #include "preview/previewpane.h"
 #include "preview/previewstate.h"
 #include "resources/resource.h"
@@ -62,9 +63,9 @@ private slots:
     void lessonFilesLoadAndNothingElse();
 
 private:
-    CLearnerCommands *commands() const { return m_frame->m_learnerCommands; }
+    CPreviewDock *commands() const { return m_frame->findChild<CPreviewDock *>(); }
     CPreviewPane *pane() const { return commands()->Preview(); }
-    CPreviewState *state() const { return m_frame->m_previewState; }
+    CPreviewState *state() const { return m_frame->findChild<CPreviewState *>(); }
     CProgrammingView *editor() const { return m_frame->m_editorView; }
     // The script's value in the preview's page, or an invalid value when the page does not answer.
     QVariant evaluate(const QString &script, int timeout = kTimeout);
@@ -109,7 +110,7 @@ bool TestPreview::hasMessage(const QString &text) const
 void TestPreview::placeIsRememberedAndLeavesRoom()
 {
     // Beside the columns, the editor keeps room whatever the frame does with its columns.
-    QDockWidget *dock = commands()->PreviewDock();
+    QDockWidget *dock = commands()->Dock();
     QCOMPARE(m_frame->dockWidgetArea(dock), Qt::RightDockWidgetArea);
     const auto roomy = [this] {
         return editor()->width() >= m_frame->m_splitter->width() / 3 && pane()->width() > 0;
@@ -120,16 +121,16 @@ void TestPreview::placeIsRememberedAndLeavesRoom()
     QTRY_VERIFY(roomy());
 
     // Below instead, and both choices outlive the window.
-    commands()->Action(ID_VIEW_PREVIEW_BELOW)->trigger();
+    m_frame->GetCommandAction(ID_VIEW_PREVIEW_BELOW)->trigger();
     QCOMPARE(m_frame->dockWidgetArea(dock), Qt::BottomDockWidgetArea);
     QVERIFY(pane()->isVisible());
     delete m_frame;
     m_frame = new CMainFrame;
     QVERIFY(ShowMainFrame(m_frame));
     QVERIFY(commands()->IsPreviewShown());
-    QCOMPARE(m_frame->dockWidgetArea(commands()->PreviewDock()), Qt::BottomDockWidgetArea);
-    QVERIFY(commands()->Action(ID_VIEW_PREVIEW_BELOW)->isChecked());
-    QVERIFY(commands()->Action(ID_VIEW_PREVIEW)->isChecked());
+    QCOMPARE(m_frame->dockWidgetArea(commands()->Dock()), Qt::BottomDockWidgetArea);
+    QVERIFY(m_frame->GetCommandAction(ID_VIEW_PREVIEW_BELOW)->isChecked());
+    QVERIFY(m_frame->GetCommandAction(ID_VIEW_PREVIEW)->isChecked());
 }
 
 void TestPreview::editShowsInPreview()
@@ -287,7 +288,7 @@ void TestPreview::engineWaitsUntilShown()
     m_frame = new CMainFrame;
     QVERIFY(ShowMainFrame(m_frame));
     QVERIFY(!commands()->IsPreviewShown());
-    commands()->SetZoomLevel(CLearnerCommands::PreviewPane, 2);
+    m_frame->findChild<CViewCommands *>()->SetZoomLevel(CViewCommands::PreviewPane, 2);
     QVERIFY(!pane()->View());
     QVERIFY(!pane()->findChild<QWebEnginePage *>());
 

@@ -72,7 +72,7 @@ private:
     CMainFrame *frame() const { return m_app->m_mainFrame; }
     CProgrammingView *editor() const { return frame()->m_editorView; }
     CHTML5View *tutorial() const { return frame()->m_tutorialView; }
-    CLessonProgress *progress() const { return frame()->m_progress; }
+    CLessonProgress *progress() const { return frame()->Progress(); }
     QString database() const { return CSqliteProgressStore::DefaultFilePath(); }
 
     QTemporaryDir m_dir;

@@ -112,6 +112,7 @@ bool CHTML5App::InitInstance(const QStringList &arguments)
     delete m_pDocManager;
     m_pDocManager = new CDocManager(this);
     m_document = m_pDocManager->GetDocument();
+    connect(m_document, &CHTML5Doc::recentFileAdded, this, &CHTML5App::AddToRecentFileList);
 
     const CCommandLineInfo info = ParseCommandLine(arguments);
     if (info.m_unregister) {
@@ -129,12 +130,10 @@ bool CHTML5App::InitInstance(const QStringList &arguments)
 
     m_mainFrame->show();
     m_mainFrame->DragAcceptFiles(true);
-    if (info.m_step > 0 && m_mainFrame->m_authoring) {
+    if (info.m_step > 0) {
         // The step asked for is shown, not the learner's saved place, and it is not saved over.
-        if (m_mainFrame->m_progress)
-            m_mainFrame->m_progress->SetKeeping(false);
         QString error;
-        if (!m_mainFrame->m_authoring->ShowStep(info.m_step, &error))
+        if (!m_mainFrame->OpenAtStep(info.m_step, &error))
             std::fprintf(stderr, "bolto: --step %d: %s\n", info.m_step, qPrintable(error));
     }
     return true;

@@ -2,7 +2,7 @@
 
 #include "editor/lineguide.h"
 #include "editor/programmingview.h"
-#include "frame/mainframe.h"
+#include "frame/mainwnd.h"
 #include "lesson/bolto.h"
 #include "platform/editview.h"
 #include "platform/popupmenu.h"
@@ -173,7 +173,7 @@ void CLineWnd::showContextMenu()
 bool CLineWnd::OnCmdMsg(int id)
 {
     // The editor is the main window's, not whatever this window's parent happens to be.
-    CMainFrame *frame = AfxGetMainWnd();
+    CMainWnd *frame = AfxGetMainWnd();
     CProgrammingView *editor = frame ? frame->m_editorView : nullptr;
     switch (id) {
     case ID_EDIT_CUT:

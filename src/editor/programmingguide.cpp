@@ -73,7 +73,7 @@ void CProgrammingView::completeStep(int from, int to, bool deleted)
     if (ResultLines(first, count))
         scrollLinesIntoView(first, first + count - 1);
     repaintLineWnd();
-    emit StatusText(qs(deleted ? Str::StepDeleted : Str::StepPasted));
+    emit StepResult(qs(deleted ? Str::StepDeleted : Str::StepPasted));
 }
 
 void CProgrammingView::setResult(int from, int to)
@@ -135,7 +135,7 @@ void CProgrammingView::OnEditRedo()
         CStepHistory::Change::Redone) {
         setResult(m_doneFrom, m_doneTo);
         m_step->CompleteStep(CStepState::Cause::Redone);
-        emit StatusText(qs(m_resultDeleted ? Str::StepDeleted : Str::StepPasted));
+        emit StepResult(qs(m_resultDeleted ? Str::StepDeleted : Str::StepPasted));
     }
     repaintLineWnd();
 }

@@ -3,6 +3,7 @@
 #include "editor/lineguide.h"
 #include "editor/linewnd.h"
 #include "lesson/bolto.h"
+#include "lesson/stepdescription.h"
 #include "lesson/stepstate.h"
 #include "platform/clipboard.h"
 #include "platform/popupmenu.h"
@@ -61,6 +62,13 @@ void CProgrammingView::setupColors()
 void CProgrammingView::createLineWnd()
 {
     m_lineWnd = new CLineWnd(this);
+    m_lineWnd->setAccessibleName(qs(Str::NameGutter));
+    // Assistive technology hears the step the arrows show, kept current as the gutter paints.
+    connect(m_lineWnd, &CLineWnd::Painted, this, [this] {
+        const QString text = QString::fromStdString(CurrentStepDescription(theLesson));
+        if (m_lineWnd->accessibleDescription() != text)
+            m_lineWnd->setAccessibleDescription(text);
+    });
     m_lineWnd->m_lineHeight = GetLineHeight();
     m_lineWnd->setFont(font());
     placeLineWnd();

@@ -66,6 +66,8 @@ public:
 signals:
     // A short word for the learner about the step, for the status bar.
     void StatusText(const QString &text);
+    // The step's result, which asks the learner on to the next page.
+    void StepResult(const QString &text);
 
 protected:
     bool event(QEvent *e) override;

@@ -3,16 +3,26 @@
 #include "app/guidewindow.h"
 #include "app/html5app.h"
 #include "app/recentfilelist.h"
+#include "check/checkcommands.h"
 #include "check/lessoncheck.h"
+#include "editor/linewnd.h"
 #include "editor/programmingview.h"
 #include "frame/authoring.h"
+#include "frame/commandtable.h"
 #include "frame/smartsplitter.h"
 #include "frame/statusbar.h"
+#include "frame/stepcommands.h"
+#include "frame/viewcommands.h"
+#include "lesson/bolto.h"
 #include "lesson/html5doc.h"
 #include "lesson/stepstate.h"
+#include "platform/clipboard.h"
 #include "platform/messagebox.h"
 #include "platform/pathbytes.h"
+#include "preview/previewdock.h"
+#include "preview/previewstate.h"
 #include "progress/lessonprogress.h"
+#include "progress/progresscommands.h"
 #include "resources/boltoresources.h"
 #include "resources/resource.h"
 #include "resources/texts.h"
@@ -26,49 +36,30 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QStatusTipEvent>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <exception>
 
 namespace {
-CMainFrame *g_mainWnd = nullptr;
+CMainWnd *g_mainWnd = nullptr;
 
-// The accelerator table: every key that reaches a command without a menu.
-struct Accelerator
-{
-    int id;
-    QKeyCombination key;
-};
-
-const Accelerator kAccelerators[] = {
-    {ID_PAGE_SETTING, Qt::Key_F9},
-    {ID_EDIT_COPY, Qt::CTRL | Qt::Key_C},
-    {ID_EDIT_COPY, Qt::CTRL | Qt::Key_Insert},
-    {ID_EDIT_CUT, Qt::SHIFT | Qt::Key_Delete},
-    {ID_EDIT_CUT, Qt::CTRL | Qt::Key_X},
-    {ID_EDIT_PASTE, Qt::CTRL | Qt::Key_V},
-    {ID_EDIT_PASTE, Qt::SHIFT | Qt::Key_Insert},
-    {ID_EDIT_UNDO, Qt::ALT | Qt::Key_Backspace},
-    {ID_EDIT_UNDO, Qt::CTRL | Qt::Key_Z},
-    {ID_FILE_NEW, Qt::CTRL | Qt::Key_N},
-    {ID_FILE_OPEN, Qt::CTRL | Qt::Key_O},
-    {ID_FILE_SAVE, Qt::CTRL | Qt::Key_S},
-    {ID_NEXT_PANE, Qt::Key_F6},
-    {ID_PREV_PANE, Qt::SHIFT | Qt::Key_F6},
-};
-
-// Menu bar 128; id 0 is a separator.
-struct MenuItem
-{
-    int id;
-    const char *text;
-};
-
+// The menu bar: each menu's places in order; a separator stands between places that have items.
 struct Menu
 {
     const char *title;
-    std::initializer_list<MenuItem> items;
+    std::initializer_list<MenuPlace> places;
+};
+
+const Menu kMenus[] = {
+    {Str::MenuFile, {MenuPlace::FileOpen, MenuPlace::FileRecent, MenuPlace::FileExit}},
+    {Str::MenuEdit, {MenuPlace::EditUndo, MenuPlace::EditClipboard, MenuPlace::EditStep}},
+    {Str::MenuControl,
+     {MenuPlace::ControlRun, MenuPlace::ControlPages, MenuPlace::ControlBrowser,
+      MenuPlace::ControlProgress, MenuPlace::ControlCheck}},
+    {Str::MenuView, {MenuPlace::ViewBars, MenuPlace::ViewPreview, MenuPlace::ViewZoom}},
+    {Str::MenuHelp, {MenuPlace::HelpGuide, MenuPlace::HelpRegistry, MenuPlace::HelpAbout}},
 };
 
 // Toolbar 128: button command, text and picture; id 0 is a gap.
@@ -87,35 +78,23 @@ const ToolButton kToolButtons[] = {
     {ID_APP_ABOUT, "ﾍﾙﾌﾟ", ":/icons/help.png"},
 };
 
-QString promptOf(int id)
-{
-    const char *text = commandString(id);
-    return text ? qs(text).section(QLatin1Char('\n'), 0, 0) : QString();
-}
-
-QString tooltipOf(int id)
-{
-    const char *text = commandString(id);
-    return text ? qs(text).section(QLatin1Char('\n'), 1, 1) : QString();
-}
-
 QWidget *widgetOf(CView *view)
 {
     return dynamic_cast<QWidget *>(view);
 }
 } // namespace
 
-CMainFrame *AfxGetMainWnd()
+CMainWnd *AfxGetMainWnd()
 {
     return g_mainWnd;
 }
 
-void AfxSetMainWnd(CMainFrame *frame)
+void AfxSetMainWnd(CMainWnd *frame)
 {
     g_mainWnd = frame;
 }
 
-CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
+CMainFrame::CMainFrame(QWidget *parent) : CMainWnd(parent)
 {
     InitBoltoResources();
     setWindowIcon(QIcon(QStringLiteral(":/icons/bolto.png")));
@@ -123,26 +102,14 @@ CMainFrame::CMainFrame(QWidget *parent) : QMainWindow(parent)
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         resize(screen->availableGeometry().size() * 3 / 4);
     createClient();
-    createActions();
+    createStatusBar();
+    createCommands();
+    createFeatures();
     createMenus();
     createToolBar();
-    createStatusBar();
-    createLearnerCommands();
-    setupGuidance();
-    createAuthoring();
-    createProgress();
-    createLessonCheck();
+    connectPanes();
     OnUpdateFrameTitle();
-
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget *, QWidget *now) { onFocusChanged(now); });
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
-            &CMainFrame::UpdateCommandUI);
-    connect(m_editorView, &QPlainTextEdit::selectionChanged, this, &CMainFrame::UpdateCommandUI);
-    connect(m_editorView, &QPlainTextEdit::undoAvailable, this, &CMainFrame::UpdateCommandUI);
-    connect(m_tutorialView, &QWebEngineView::selectionChanged, this, &CMainFrame::UpdateCommandUI);
     UpdateCommandUI();
-
     LoadBrowserSetting();
 }
 
@@ -178,91 +145,127 @@ void CMainFrame::createClient()
     m_splitter->addWidget(m_editorView);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
+    // The editor is never collapsed away: it keeps its minimum width, the tutorial gives way.
+    m_splitter->setCollapsible(1, false);
     setCentralWidget(m_splitter);
     // Both columns start at half the window's outer width; the right one takes what is left.
     m_splitter->SetColumnInfo(0, frameGeometry().width() / 2, 0);
     m_activeView = m_tutorialView;
+    m_tutorialView->setAccessibleName(qs(Str::NameTutorial));
+    m_editorView->setAccessibleName(qs(Str::NameEditor));
 }
 
-QAction *CMainFrame::addCommand(int id, const QString &text)
+void CMainFrame::createStatusBar()
 {
-    auto *action = new QAction(text, this);
-    action->setStatusTip(promptOf(id));
-    action->setToolTip(tooltipOf(id).isEmpty() ? text : tooltipOf(id));
-    action->setIconVisibleInMenu(false);
-    connect(action, &QAction::triggered, this, [this, id] { RouteCommand(id); });
-    // Added to the window as well, so its keys work wherever the focus is inside it.
-    addAction(action);
-    m_actions.insert(id, action);
-    return action;
+    m_statusBar = new CStatusBar(this);
+    m_statusBar->setObjectName(QStringLiteral("statusBar"));
+    setStatusBar(m_statusBar);
 }
 
-void CMainFrame::createActions()
+void CMainFrame::createCommands()
 {
-    const MenuItem commands[] = {
-        {ID_FILE_OPEN, Str::MenuFileOpen},
-        {ID_APP_EXIT, Str::MenuExit},
-        {ID_EDIT_UNDO, Str::MenuUndo},
-        {ID_EDIT_CUT, Str::MenuCut},
-        {ID_EDIT_COPY, Str::MenuCopy},
-        {ID_EDIT_PASTE, Str::MenuPaste},
-        {ID_RUN, Str::MenuRun},
-        {ID_BROWSER_SETTING, Str::MenuBrowserSetting},
-        {ID_VIEW_TOOLBAR, Str::MenuToolbar},
-        {ID_VIEW_STATUS_BAR, Str::MenuStatusBar},
-        {ID_DELETE_REGISTRY, Str::MenuDeleteRegistry},
-        {ID_APP_ABOUT, Str::MenuAbout},
-    };
-    for (const MenuItem &item : commands)
-        addCommand(item.id, qs(item.text));
-    // The items whose update handlers set a check mark.
-    for (const int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_BROWSER_SETTING})
-        m_actions.value(id)->setCheckable(true);
+    m_commands = new CCommandTable(this, [this](int id) { return RouteCommand(id); });
+    m_commands->Add({
+        {ID_FILE_OPEN, Str::MenuFileOpen, MenuPlace::FileOpen, {Qt::CTRL | Qt::Key_O}},
+        {ID_APP_EXIT, Str::MenuExit, MenuPlace::FileExit, {Qt::CTRL | Qt::Key_Q}},
+        {ID_EDIT_UNDO,
+         Str::MenuUndo,
+         MenuPlace::EditUndo,
+         {Qt::ALT | Qt::Key_Backspace, Qt::CTRL | Qt::Key_Z}},
+        {ID_EDIT_REDO_STEP,
+         Str::MenuRedo,
+         MenuPlace::EditUndo,
+         {Qt::CTRL | Qt::Key_Y, Qt::CTRL | Qt::SHIFT | Qt::Key_Z}},
+        {ID_EDIT_CUT,
+         Str::MenuCut,
+         MenuPlace::EditClipboard,
+         {Qt::SHIFT | Qt::Key_Delete, Qt::CTRL | Qt::Key_X}},
+        {ID_EDIT_COPY,
+         Str::MenuCopy,
+         MenuPlace::EditClipboard,
+         {Qt::CTRL | Qt::Key_C, Qt::CTRL | Qt::Key_Insert}},
+        {ID_EDIT_PASTE,
+         Str::MenuPaste,
+         MenuPlace::EditClipboard,
+         {Qt::CTRL | Qt::Key_V, Qt::SHIFT | Qt::Key_Insert}},
+        // F5 besides the menu and the button: the key learners know from other editors.
+        {ID_RUN, Str::MenuRun, MenuPlace::ControlRun, {Qt::Key_F5}},
+        {ID_BROWSER_SETTING, Str::MenuBrowserSetting, MenuPlace::ControlBrowser, {}, true},
+        {ID_VIEW_TOOLBAR, Str::MenuToolbar, MenuPlace::ViewBars, {}, true},
+        {ID_VIEW_STATUS_BAR, Str::MenuStatusBar, MenuPlace::ViewBars, {}, true},
+        {ID_HELP_GUIDE, Str::MenuGuide, MenuPlace::HelpGuide, {Qt::Key_F1}},
+        {ID_DELETE_REGISTRY, Str::MenuDeleteRegistry, MenuPlace::HelpRegistry},
+        {ID_APP_ABOUT, Str::MenuAbout, MenuPlace::HelpAbout},
+        // Reached by keys alone.
+        {ID_PAGE_SETTING, nullptr, MenuPlace::None, {Qt::Key_F9}},
+        {ID_FILE_NEW, nullptr, MenuPlace::None, {Qt::CTRL | Qt::Key_N}},
+        {ID_FILE_SAVE, nullptr, MenuPlace::None, {Qt::CTRL | Qt::Key_S}},
+        {ID_NEXT_PANE, nullptr, MenuPlace::None, {Qt::Key_F6}},
+        {ID_PREV_PANE, nullptr, MenuPlace::None, {Qt::SHIFT | Qt::Key_F6}},
+    });
+}
 
-    // Commands reached by keys alone.
-    for (const int id : {ID_PAGE_SETTING, ID_FILE_NEW, ID_FILE_SAVE, ID_NEXT_PANE, ID_PREV_PANE})
-        addCommand(id, tooltipOf(id));
+void CMainFrame::createFeatures()
+{
+    // The learner's progress keeps the program and the steps done; the check measures the
+    // program against the lesson and follows the page's lines into it, for the editor and its
+    // gutter; then the commands, each given what it works on.
+    m_progress = new CLessonProgress(CreateDefaultProgressStore(), this);
+    m_progress->setObjectName(QStringLiteral("lessonProgress"));
+    m_progress->SetStepState(m_stepState);
+    m_editorView->SetProgress(m_progress);
+    m_tutorialView->SetProgress(m_progress);
+    // The start page shows how far the learner got in each lesson.
+    m_tutorialView->m_lessonProgress =
+        [progress = QPointer<CLessonProgress>(m_progress)](const QString &lessonPath) {
+            const std::optional<CLessonProgress::Summary> summary =
+                progress ? progress->ReadSummary(lessonPath) : std::nullopt;
+            return summary && summary->doneCount > 0
+                       ? qs(Str::ProgressStartPageDone).arg(summary->doneCount)
+                       : QString();
+        };
 
-    QHash<int, QList<QKeySequence>> keys;
-    for (const Accelerator &accelerator : kAccelerators)
-        keys[accelerator.id].append(QKeySequence(accelerator.key));
-    for (auto it = keys.cbegin(); it != keys.cend(); ++it)
-        m_actions.value(it.key())->setShortcuts(it.value());
+    m_lessonCheck = new CLessonCheck(m_editorView, m_stepState, m_progress, this);
+    m_lessonCheck->setObjectName(QStringLiteral("lessonCheck"));
+    m_editorView->SetLineGuide(m_lessonCheck);
+
+    m_previewState = new CPreviewState(this);
+    m_previewDock = new CPreviewDock(this, m_splitter, m_editorView, m_previewState, m_commands);
+    m_previewDock->setObjectName(QStringLiteral("previewCommands"));
+    m_viewCommands =
+        new CViewCommands(m_tutorialView, m_editorView, m_previewDock, m_commands, this);
+    m_viewCommands->setObjectName(QStringLiteral("viewCommands"));
+    m_stepCommands =
+        new CStepCommands(m_tutorialView, m_editorView, m_splitter, m_stepState, m_commands, this);
+    m_progressCommands = new CProgressCommands(m_progress, m_stepState, this, m_commands);
+    m_checkCommands =
+        new CCheckCommands(m_lessonCheck, m_editorView, m_statusBar, this, m_commands);
+    m_checkCommands->setObjectName(QStringLiteral("checkCommands"));
+    m_authoring = new CAuthoring(m_tutorialView, m_editorView, this);
+    m_authoring->setObjectName(QStringLiteral("authoring"));
 }
 
 void CMainFrame::createMenus()
 {
-    const Menu menus[] = {
-        {Str::MenuFile,
-         {{ID_FILE_OPEN, nullptr},
-          {0, nullptr},
-          {ID_FILE_MRU_FILE1, nullptr},
-          {0, nullptr},
-          {ID_APP_EXIT, nullptr}}},
-        {Str::MenuEdit,
-         {{ID_EDIT_UNDO, nullptr},
-          {0, nullptr},
-          {ID_EDIT_CUT, nullptr},
-          {ID_EDIT_COPY, nullptr},
-          {ID_EDIT_PASTE, nullptr}}},
-        {Str::MenuControl, {{ID_RUN, nullptr}, {0, nullptr}, {ID_BROWSER_SETTING, nullptr}}},
-        {Str::MenuView, {{ID_VIEW_TOOLBAR, nullptr}, {ID_VIEW_STATUS_BAR, nullptr}}},
-        {Str::MenuHelp, {{ID_DELETE_REGISTRY, nullptr}, {0, nullptr}, {ID_APP_ABOUT, nullptr}}},
-    };
     menuBar()->setNativeMenuBar(false);
-    for (const Menu &menu : menus) {
+    for (const Menu &menu : kMenus) {
         QMenu *popup = menuBar()->addMenu(qs(menu.title));
-        for (const MenuItem &item : menu.items) {
-            if (item.id == 0) {
-                popup->addSeparator();
-            } else if (item.id == ID_FILE_MRU_FILE1) {
+        bool separate = false;
+        for (const MenuPlace place : menu.places) {
+            QList<QAction *> items = m_commands->ActionsAt(place);
+            if (place == MenuPlace::FileRecent) {
                 // Stands in for the recent-file list while the list is empty.
-                m_recentPlaceholder = popup->addAction(qs(Str::MenuRecentFiles));
-                m_recentPlaceholder->setStatusTip(promptOf(ID_FILE_MRU_FILE1));
+                m_recentPlaceholder = new QAction(qs(Str::MenuRecentFiles), popup);
+                m_recentPlaceholder->setStatusTip(CCommandTable::Prompt(ID_FILE_MRU_FILE1));
                 m_recentPlaceholder->setEnabled(false);
-            } else {
-                popup->addAction(m_actions.value(item.id));
+                items.append(m_recentPlaceholder);
             }
+            if (items.isEmpty())
+                continue;
+            if (separate)
+                popup->addSeparator();
+            popup->addActions(items);
+            separate = true;
         }
         connect(popup, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
         // Leaving a menu brings the idle text back, as any highlighted item replaced it.
@@ -270,6 +273,7 @@ void CMainFrame::createMenus()
                 [this] { m_statusBar->SetPaneText(0, qs(Str::Ready)); });
         if (menu.title == Str::MenuFile) {
             m_fileMenu = popup;
+            m_fileMenu->setObjectName(QStringLiteral("fileMenu"));
             connect(popup, &QMenu::aboutToShow, this, &CMainFrame::updateRecentFileMenu);
         }
     }
@@ -279,6 +283,7 @@ void CMainFrame::createToolBar()
 {
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("toolBar"));
+    m_toolBar->setAccessibleName(qs(Str::NameToolbar));
     m_toolBar->setMovable(false);
     m_toolBar->setFloatable(false);
     m_toolBar->setContextMenuPolicy(Qt::PreventContextMenu);
@@ -290,30 +295,68 @@ void CMainFrame::createToolBar()
             m_toolBar->addSeparator();
             continue;
         }
-        QAction *action = m_actions.value(button.id);
+        QAction *action = m_commands->Action(button.id);
         action->setIcon(QIcon(QString::fromLatin1(button.icon)));
         action->setIconText(qs(button.text));
         m_toolBar->addAction(action);
     }
     // Every button takes the size of the first one, text under the picture.
-    const QWidget *first = m_toolBar->widgetForAction(m_actions.value(kToolButtons[0].id));
+    const QWidget *first = m_toolBar->widgetForAction(m_commands->Action(kToolButtons[0].id));
     const QSize size = first->sizeHint();
     for (const ToolButton &button : kToolButtons) {
         if (button.id != 0)
-            m_toolBar->widgetForAction(m_actions.value(button.id))->setFixedSize(size);
+            m_toolBar->widgetForAction(m_commands->Action(button.id))->setFixedSize(size);
     }
 }
 
-void CMainFrame::createStatusBar()
+void CMainFrame::connectPanes()
 {
-    m_statusBar = new CStatusBar(this);
-    m_statusBar->setObjectName(QStringLiteral("statusBar"));
-    setStatusBar(m_statusBar);
+    auto status = [this](const QString &text) { m_statusBar->SetPaneText(0, text, true); };
+    connect(m_editorView, &CProgrammingView::StatusText, this, status);
+    connect(m_progress, &CLessonProgress::statusMessage, this, status);
+    connect(m_progressCommands, &CProgressCommands::StatusText, this, status);
+    connect(m_checkCommands, &CCheckCommands::StatusText, this, status);
+    connect(m_stepCommands, &CStepCommands::StatusText, this, status);
+    // The step's result asks for 「次へ」: once another page shows it is done with. The copy
+    // message is about the clipboard's content: it goes with it.
+    connect(m_editorView, &CProgrammingView::StepResult, this, [this](const QString &text) {
+        m_statusBar->SetPaneText(0, text, true, CStatusBar::StepResult);
+    });
+    connect(m_tutorialView, &QWebEngineView::loadStarted, this,
+            [this] { m_statusBar->ClearMessage(CStatusBar::StepResult); });
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+        if (!ClipboardHasText())
+            m_statusBar->ClearMessage(CStatusBar::SnippetCopied);
+    });
+    // A lesson link in a page opens the lesson as any other road does.
+    connect(
+        m_tutorialView, &CHTML5View::OpenLessonRequested, this,
+        [](const QString &path) {
+            if (CHTML5App *app = AfxGetApp())
+                app->OpenDocumentFile(path);
+        },
+        Qt::QueuedConnection);
+
+    // What the commands' state depends on.
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { onFocusChanged(now); });
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+            &CMainFrame::UpdateCommandUI);
+    connect(m_editorView, &QPlainTextEdit::selectionChanged, this, &CMainFrame::UpdateCommandUI);
+    connect(m_editorView, &QPlainTextEdit::undoAvailable, this, &CMainFrame::UpdateCommandUI);
+    connect(m_editorView, &QPlainTextEdit::redoAvailable, this, &CMainFrame::UpdateCommandUI);
+    connect(m_editorView->document(), &QTextDocument::undoCommandAdded, this,
+            &CMainFrame::UpdateCommandUI);
+    connect(m_tutorialView, &QWebEngineView::selectionChanged, this, &CMainFrame::UpdateCommandUI);
+    connect(m_stepState, &CStepState::flagsChanged, this, &CMainFrame::UpdateCommandUI);
+    connect(m_stepState, &CStepState::stepDone, this, &CMainFrame::UpdateCommandUI);
+    connect(m_stepState, &CStepState::stepReopened, this, &CMainFrame::UpdateCommandUI);
+    connect(m_progress, &CLessonProgress::pageChanged, this, &CMainFrame::UpdateCommandUI);
 }
 
 QAction *CMainFrame::GetCommandAction(int id) const
 {
-    return m_actions.value(id);
+    return m_commands->Action(id);
 }
 
 CView *CMainFrame::GetActiveView() const
@@ -376,12 +419,10 @@ CCmdUI CMainFrame::QueryCommandUI(int id)
 
 void CMainFrame::UpdateCommandUI()
 {
-    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
-        const CCmdUI ui = QueryCommandUI(it.key());
-        it.value()->setEnabled(ui.m_enabled);
-        if (it.value()->isCheckable())
-            it.value()->setChecked(ui.m_checked);
-    }
+    // Called while the window is still being made, by the features' first settings.
+    if (!m_commands)
+        return;
+    m_commands->Update([this](int id) { return QueryCommandUI(id); });
 }
 
 void CMainFrame::updateRecentFileMenu()
@@ -407,7 +448,7 @@ void CMainFrame::updateRecentFileMenu()
     m_recentPlaceholder->setVisible(texts.isEmpty());
     for (int i = 0; i < texts.size(); ++i) {
         auto *action = new QAction(texts.at(i), m_fileMenu);
-        action->setStatusTip(promptOf(ID_FILE_MRU_FILE1));
+        action->setStatusTip(CCommandTable::Prompt(ID_FILE_MRU_FILE1));
         const int id = ID_FILE_MRU_FILE1 + i;
         connect(action, &QAction::triggered, this, [this, id] { RouteCommand(id); });
         m_fileMenu->insertAction(m_recentPlaceholder, action);
@@ -417,8 +458,6 @@ void CMainFrame::updateRecentFileMenu()
 
 bool CMainFrame::OnCmdMsg(int id)
 {
-    if (onProgressCmdMsg(id))
-        return true;
     switch (id) {
     case ID_RUN:
         OnRun();
@@ -441,14 +480,12 @@ bool CMainFrame::OnCmdMsg(int id)
         ShowLearnerGuide(this);
         return true;
     default:
-        return false;
+        return m_commands->OnCmdMsg(id);
     }
 }
 
 bool CMainFrame::OnUpdateCmdUI(CCmdUI &ui)
 {
-    if (onProgressUpdateCmdUI(ui))
-        return true;
     switch (ui.m_nID) {
     case ID_RUN:
         OnUpdateRun(ui);
@@ -467,7 +504,7 @@ bool CMainFrame::OnUpdateCmdUI(CCmdUI &ui)
     case ID_HELP_GUIDE:
         return true;
     default:
-        return false;
+        return m_commands->OnUpdateCmdUI(ui);
     }
 }
 
@@ -483,7 +520,7 @@ void CMainFrame::SetDocument(CHTML5Doc *document)
         disconnect(m_document, nullptr, this, nullptr);
     m_document = document;
     if (m_document) {
-        connect(m_document, &CHTML5Doc::lessonOpened, m_lessonCheck, &CLessonCheck::LessonOpened);
+        connect(m_document, &CHTML5Doc::lessonOpened, this, &CMainFrame::onLessonOpened);
         // A new title comes with every open and save, which also change the recent-file list.
         connect(m_document, &CHTML5Doc::titleChanged, this, [this] {
             OnUpdateFrameTitle();
@@ -491,16 +528,26 @@ void CMainFrame::SetDocument(CHTML5Doc *document)
             updateRecentFileMenu();
         });
     }
-    if (m_authoring)
-        m_authoring->SetDocument(m_document);
-    setupProgressDocument();
+    m_authoring->SetDocument(m_document);
     OnUpdateFrameTitle();
     UpdateCommandUI();
 }
 
-void CMainFrame::createAuthoring()
+void CMainFrame::onLessonOpened(const QString &path)
 {
-    m_authoring = new CAuthoring(m_tutorialView, m_editorView, this);
+    // A lesson without pages or without a folder has no place to come back to. The progress
+    // saves the lesson left first, with its steps; the new lesson's come back with its own.
+    const bool resumable = theLesson.GetPageCount() > 0 && !theLesson.m_folderName.empty();
+    m_progress->OpenLesson(resumable ? path : QString());
+    m_stepState->ForgetSteps();
+    m_lessonCheck->LessonOpened();
+    UpdateCommandUI();
+}
+
+bool CMainFrame::OpenAtStep(int step, QString *error)
+{
+    m_progress->SetKeeping(false);
+    return m_authoring->ShowStep(step, error);
 }
 
 void CMainFrame::InitialUpdateFrame(bool makeVisible)

@@ -1,24 +1,22 @@
 #pragma once
 
 #include "frame/cmdtarget.h"
+#include "frame/mainwnd.h"
 
-#include <QHash>
-#include <QMainWindow>
-
-#include <string>
+#include <QList>
 
 class CAuthoring;
+class CCheckCommands;
+class CCommandTable;
 class CHTML5Doc;
-class CCompareWnd;
-class CHTML5View;
-class CLearnerCommands;
 class CLessonCheck;
 class CLessonProgress;
+class CPreviewDock;
 class CPreviewState;
-class CProgrammingView;
-class CSmartSplitterWnd;
-class CStatusBar;
+class CProgressCommands;
+class CStepCommands;
 class CStepState;
+class CViewCommands;
 class QAction;
 class QMenu;
 class QToolBar;
@@ -26,9 +24,10 @@ class QToolBar;
 // Size types of OnSize.
 enum : int { SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2 };
 
-// The main window and the hub between the panes: every part reaches the others through the
-// members below, looking the frame up afresh with AfxGetMainWnd().
-class CMainFrame : public QMainWindow, public CCmdTarget
+// The main window: menu bar, toolbar, the splitter with both panes, status bar. It is the hub
+// between the panes (frame/mainwnd.h), carries Run and the browser setting, and is the one place
+// that makes the window's features and connects them, in the order its constructor writes.
+class CMainFrame : public CMainWnd, public CCmdTarget
 {
     Q_OBJECT
 
@@ -51,6 +50,7 @@ public:
     // The action that menus, toolbar and accelerators share for a command, or nullptr.
     QAction *GetCommandAction(int id) const;
 
+    // The frame's own commands first, then the features' (through the command table).
     bool OnCmdMsg(int id) override;
     bool OnUpdateCmdUI(CCmdUI &ui) override;
 
@@ -76,29 +76,17 @@ public:
     // Keeps the columns balanced when the window is maximised; cx is the new client width.
     void OnSize(int type, int cx, int cy);
 
-    CSmartSplitterWnd *m_splitter = nullptr;
-    CHTML5View *m_tutorialView = nullptr;
-    CProgrammingView *m_editorView = nullptr;
+    // For lesson authors: step `step` (1-based) of the open lesson with the program the steps
+    // before it give, neither resumed nor saved. False, with the reason, when it cannot be shown.
+    bool OpenAtStep(int step, QString *error);
+
+    // The window's step state and the learner's progress in the open lesson.
+    CStepState *StepState() const { return m_stepState; }
+    CLessonProgress *Progress() const { return m_progress; }
+
     QString m_browserPath;
     QString m_exportPath;
     QToolBar *m_toolBar = nullptr;
-    CStatusBar *m_statusBar = nullptr;
-    QMenu *m_fileMenu = nullptr;
-    // The step's state, shared by both panes, the check and the progress.
-    CStepState *m_stepState = nullptr;
-    // The learner's progress in the open lesson; the panes get it from here.
-    CLessonProgress *m_progress = nullptr;
-    // The live preview's messages, and the keyboard, zoom and preview commands.
-    CPreviewState *m_previewState = nullptr;
-    CLearnerCommands *m_learnerCommands = nullptr;
-    // Opening at a step and reloading a changed lesson file, for lesson authors.
-    CAuthoring *m_authoring = nullptr;
-
-    // Check, compare and catch up against the lesson's expected program (lessoncheckframe.cpp).
-    CLessonCheck *m_lessonCheck = nullptr;
-    CCompareWnd *m_compareWnd = nullptr; // created when first opened
-    void OnLessonCompare();
-    void OnLessonCatchUp();
 
 protected:
     bool event(QEvent *event) override;
@@ -110,39 +98,35 @@ protected:
 
 private:
     void createClient();
-    void createActions();
+    void createStatusBar();
+    void createCommands();
+    void createFeatures();
     void createMenus();
     void createToolBar();
-    void createStatusBar();
-    void createLessonCheck();
-    void showCompareWnd(const std::string &mine, const std::string &expected, const QString &note);
-    void createLearnerCommands();
-    void createAuthoring();
-    QAction *addCommand(int id, const QString &text);
+    void connectPanes();
     void updateRecentFileMenu();
     void onFocusChanged(QWidget *now);
-    void activateOtherPane();
-    // Guidance: redo and the learner guide in the menus, the step's word in the status bar, lesson
-    // links from the tutorial pane.
-    void setupGuidance();
-    void onClipboardChangedForGuidance();
-
-    // Saved progress (progresscommands.cpp).
-    void createProgress();
-    void setupProgressDocument();
     void onLessonOpened(const QString &path);
-    bool onProgressCmdMsg(int id);
-    bool onProgressUpdateCmdUI(CCmdUI &ui);
+    void activateOtherPane();
+
+    CCommandTable *m_commands = nullptr;
+    // The step's state, shared by both panes, the check and the progress.
+    CStepState *m_stepState = nullptr;
+    CLessonProgress *m_progress = nullptr;
+    CLessonCheck *m_lessonCheck = nullptr;
+    CPreviewState *m_previewState = nullptr;
+    CPreviewDock *m_previewDock = nullptr;
+    CViewCommands *m_viewCommands = nullptr;
+    CStepCommands *m_stepCommands = nullptr;
+    CProgressCommands *m_progressCommands = nullptr;
+    CCheckCommands *m_checkCommands = nullptr;
+    CAuthoring *m_authoring = nullptr;
 
     CView *m_activeView = nullptr;
     CHTML5Doc *m_document = nullptr;
-    QHash<int, QAction *> m_actions;
+    QMenu *m_fileMenu = nullptr;
     QAction *m_recentPlaceholder = nullptr;
     QList<QAction *> m_recentActions;
     bool m_acceptFiles = false;
     bool m_shown = false;
 };
-
-// The application's main window, or nullptr while it is not yet known.
-CMainFrame *AfxGetMainWnd();
-void AfxSetMainWnd(CMainFrame *frame);

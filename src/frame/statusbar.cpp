@@ -37,15 +37,22 @@ CStatusBar::CStatusBar(QWidget *parent) : QStatusBar(parent)
     UpdateIndicators();
 }
 
-void CStatusBar::SetPaneText(int pane, const QString &text, bool update)
+void CStatusBar::SetPaneText(int pane, const QString &text, bool update, MessageKind kind)
 {
     if (pane == 0) {
+        m_messageKind = kind;
         m_message->setText(text);
         if (update)
             m_message->repaint();
     } else if (pane > 0 && pane < CountOfPanes) {
         m_indicators[pane - 1]->setText(text);
     }
+}
+
+void CStatusBar::ClearMessage(MessageKind kind)
+{
+    if (kind != Message && m_messageKind == kind)
+        SetPaneText(0, qs(Str::Ready));
 }
 
 QString CStatusBar::GetPaneText(int pane) const

@@ -13,11 +13,19 @@ class CStatusBar : public QStatusBar
 
 public:
     enum { CountOfPanes = 4 };
+    // What a message in pane 0 is about, so that it can go when that is over.
+    enum MessageKind {
+        Message,       // stays until the next message
+        StepResult,    // a step's result, which asks for 「次へ」: over once another page shows
+        SnippetCopied, // the copy message: over once the clipboard no longer holds text
+    };
 
     explicit CStatusBar(QWidget *parent = nullptr);
 
-    void SetPaneText(int pane, const QString &text, bool update = true);
+    void SetPaneText(int pane, const QString &text, bool update = true, MessageKind kind = Message);
     QString GetPaneText(int pane) const;
+    // Brings the idle text back when pane 0 still shows a message of that kind.
+    void ClearMessage(MessageKind kind);
 
     // Reads the keyboard's lock state again; the indicators stay empty where it is unknown.
     void UpdateIndicators();
@@ -28,5 +36,6 @@ protected:
 
 private:
     QLabel *m_message = nullptr;
+    MessageKind m_messageKind = Message;
     QLabel *m_indicators[3] = {};
 };

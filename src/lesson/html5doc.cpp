@@ -1,9 +1,8 @@
 #include "lesson/html5doc.h"
 
-#include "app/html5app.h"
 #include "app/paths.h"
 #include "editor/programmingview.h"
-#include "frame/mainframe.h"
+#include "frame/mainwnd.h"
 #include "lesson/archive.h"
 #include "lesson/bolto.h"
 #include "platform/filedialog.h"
@@ -72,7 +71,7 @@ bool CHTML5Doc::OnNewDocument()
     m_strPathName.clear();
     SetModifiedFlag(false);
     emit lessonOpened(QString());
-    if (CMainFrame *frame = AfxGetMainWnd())
+    if (CMainWnd *frame = AfxGetMainWnd())
         frame->m_editorView->SetWindowText(QString());
     theLesson.Reset();
     return true;
@@ -120,7 +119,7 @@ bool CHTML5Doc::OnOpenDocument(const QString &path)
 
     // During the first open at start-up the window is not known yet; the views' initial update
     // then shows the first page.
-    if (CMainFrame *frame = AfxGetMainWnd()) {
+    if (CMainWnd *frame = AfxGetMainWnd()) {
         frame->m_tutorialView->NavigateToStartPage();
         frame->m_editorView->SetWindowText(QString());
     }
@@ -318,8 +317,6 @@ void CHTML5Doc::SetPathName(const QString &path, bool addToMru)
 {
     m_strPathName = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     SetTitle(DisplayTitle(m_strPathName));
-    if (addToMru) {
-        if (CHTML5App *app = AfxGetApp())
-            app->AddToRecentFileList(m_strPathName);
-    }
+    if (addToMru)
+        emit recentFileAdded(m_strPathName);
 }

@@ -2,7 +2,7 @@
 
 #include "app/paths.h"
 #include "editor/programmingview.h"
-#include "frame/mainframe.h"
+#include "frame/mainwnd.h"
 #include "frame/smartsplitter.h"
 #include "frame/statusbar.h"
 #include "lesson/bolto.h"
@@ -118,7 +118,7 @@ bool CHTML5View::PreTranslateMessage(QEvent *event)
         const bool alt = key->modifiers().testFlag(Qt::AltModifier);
         if (!alt && (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete)) {
             // The learner meant to edit: hand over to the editor, and the key goes nowhere.
-            if (CMainFrame *frame = AfxGetMainWnd(); frame && frame->m_splitter)
+            if (CMainWnd *frame = AfxGetMainWnd(); frame && frame->m_splitter)
                 frame->m_splitter->SetActivePane(0, 1);
             return true;
         }
@@ -181,7 +181,7 @@ void CHTML5View::OnContextMenu(const QPoint &globalPos)
 
 bool CHTML5View::CopySnippet(bool evenIfDisabled)
 {
-    CMainFrame *frame = AfxGetMainWnd();
+    CMainWnd *frame = AfxGetMainWnd();
     const int page = theLesson.m_currentPage;
     std::string text = theLesson.GetPageText(page);
     if (CopyDisabled() && !evenIfDisabled)
@@ -196,7 +196,8 @@ bool CHTML5View::CopySnippet(bool evenIfDisabled)
     }
     PlayCopySound();
     if (frame && frame->m_statusBar)
-        frame->m_statusBar->SetPaneText(0, copiedText(!m_step->PageDone()), true);
+        frame->m_statusBar->SetPaneText(0, copiedText(!m_step->PageDone()), true,
+                                        CStatusBar::SnippetCopied);
     ++m_copiesOnPage;
     return true;
 }

@@ -1,0 +1,56 @@
+#pragma once
+
+// The live preview as a third pane of the window: a dock beside or below the editor that shows
+// the learner's program, its messages and their error marks in the gutter, with the 表示 menu's
+// 「プレビュー」 and 「プレビューを下に表示」. Both settings outlive the window.
+
+#include "frame/cmdtarget.h"
+
+#include <QObject>
+
+class CCommandTable;
+class CPreviewPane;
+class CPreviewState;
+class CProgrammingView;
+class CSmartSplitterWnd;
+class QDockWidget;
+class QMainWindow;
+
+class CPreviewDock final : public QObject, public CCmdTarget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CPreviewDock)
+
+public:
+    // The dock goes into `window`; the columns of `splitter` (tutorial and editor) are balanced
+    // against it. Adds the commands' rows and handler to `table`.
+    CPreviewDock(QMainWindow *window, CSmartSplitterWnd *splitter, CProgrammingView *editor,
+                 CPreviewState *state, CCommandTable *table);
+
+    bool OnCmdMsg(int id) override;
+    bool OnUpdateCmdUI(CCmdUI &ui) override;
+
+    CPreviewPane *Preview() const { return m_preview; }
+    QDockWidget *Dock() const { return m_dock; }
+
+    void ShowPreview(bool show);
+    bool IsPreviewShown() const;
+    void SetPreviewBelow(bool below);
+    bool IsPreviewBelow() const { return m_below; }
+    // Puts the editor's caret on 1-based `line`, as a message of that line asks.
+    void GoToLine(int line);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createPreview(CProgrammingView *editor, CPreviewState *state);
+    void balanceColumns();
+
+    QMainWindow *m_window;
+    CSmartSplitterWnd *m_splitter;
+    CProgrammingView *m_editor;
+    CPreviewPane *m_preview = nullptr;
+    QDockWidget *m_dock = nullptr;
+    bool m_below = false;
+};
