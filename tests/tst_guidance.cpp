@@ -185,17 +185,9 @@ void TestGuidance::startPageLinkOpensLesson()
              qPrintable(list.value(1).toString()));
     QVERIFY(list.value(1).toString().contains(qs(Str::StartLessonSteps).arg(3)));
 
-    const QVariant rect = evaluate("(function () { var r = document.querySelector('#lessons a')"
-                                   ".getBoundingClientRect(); r.x; document.querySelector("
-                                   "'#lessons a').scrollIntoView({block: 'center'});"
-                                   " r = document.querySelector('#lessons a')"
-                                   ".getBoundingClientRect();"
-                                   " return [r.left + 20, r.top + r.height / 2]; })()");
-    const QVariantList xy = rect.toList();
-    QCOMPARE(xy.size(), 2);
-    const qreal zoom = tutorial()->zoomFactor();
-    QTest::mouseClick(tutorial()->focusProxy(), Qt::LeftButton, Qt::NoModifier,
-                      QPointF(xy[0].toDouble() * zoom, xy[1].toDouble() * zoom).toPoint());
+    const QPoint card = ElementPoint(tutorial(), "#lessons a", kTimeout);
+    QVERIFY(!card.isNull());
+    QTest::mouseClick(tutorial()->focusProxy(), Qt::LeftButton, Qt::NoModifier, card);
     QTRY_COMPARE_WITH_TIMEOUT(theLesson.GetPageCount(), 3, kTimeout);
     QVERIFY(frame()->GetActiveDocument());
     QCOMPARE(frame()->GetActiveDocument()->GetPathName(),

@@ -228,15 +228,9 @@ void TestStartPage::cardsShowLessonsWithTheirProgress()
 
 void TestStartPage::resumeCardOpensTheLessonWhereItWasLeft()
 {
-    const QVariantList xy =
-        evaluate("(function () { var a = document.querySelector('#resume a');"
-                 " a.scrollIntoView({block: 'center'}); var r = a.getBoundingClientRect();"
-                 " return [r.left + 20, r.top + r.height / 2]; })()")
-            .toList();
-    QCOMPARE(xy.size(), 2);
-    const qreal zoom = tutorial()->zoomFactor();
-    QTest::mouseClick(tutorial()->focusProxy(), Qt::LeftButton, Qt::NoModifier,
-                      QPointF(xy[0].toDouble() * zoom, xy[1].toDouble() * zoom).toPoint());
+    const QPoint card = ElementPoint(tutorial(), "#resume a", kTimeout);
+    QVERIFY(!card.isNull());
+    QTest::mouseClick(tutorial()->focusProxy(), Qt::LeftButton, Qt::NoModifier, card);
     QTRY_COMPARE_WITH_TIMEOUT(theLesson.GetPageCount(), 2, kTimeout);
     QCOMPARE(frame()->GetActiveDocument()->GetPathName(), QDir::cleanPath(file("beta.blsh")));
     QTRY_COMPARE_WITH_TIMEOUT(theLesson.m_currentPage, 1, kTimeout);
