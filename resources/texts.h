@@ -147,6 +147,11 @@ inline constexpr char StartLessonsHeading[] = "レッスン";
 inline constexpr char StartLessonSteps[] = "%1 ステップ";
 inline constexpr char StartNoLessons[] =
     "プログラムと同じフォルダーにレッスンファイルがありません。";
+inline constexpr char StartResumeHeading[] = "続きから";
+inline constexpr char StartResumeStep[] = "ステップ %1 / %2";
+inline constexpr char StartResumeEnd[] = "完成のページ";
+inline constexpr char StartResumeDone[] = "%1 / %2 ステップ完了";
+inline constexpr char StartFinished[] = "✓ 完了";
 
 // Saved progress, resume, history and start over
 inline constexpr char MenuRedoStep[] = "このステップをやり直す(&R)\tCtrl+Shift+R";

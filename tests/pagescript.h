@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPoint>
 #include <QTest>
 #include <QVariant>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 // What a script in the page evaluates to, once the engine answers; null if it does not in time.
 inline QVariant RunInPage(QWebEnginePage *page, const QString &script, int timeout)
@@ -14,4 +18,25 @@ inline QVariant RunInPage(QWebEnginePage *page, const QString &script, int timeo
         done = true;
     });
     return QTest::qWaitFor([&done] { return done; }, timeout) ? result : QVariant();
+}
+
+// Where the learner clicks the first element `selector` finds, in the view's own coordinates,
+// once it is scrolled into view; null when there is no such element.
+inline QPoint ElementPoint(QWebEngineView *view, const QString &selector, int timeout)
+{
+    const QString quoted =
+        QString::fromUtf8(QJsonDocument(QJsonArray{selector}).toJson(QJsonDocument::Compact));
+    const QVariantList xy =
+        RunInPage(view->page(),
+                  QStringLiteral("(function () { var e = document.querySelector(%1[0]);"
+                                 " if (!e) return null; e.scrollIntoView({block: 'center'});"
+                                 " var r = e.getBoundingClientRect();"
+                                 " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+                      .arg(quoted),
+                  timeout)
+            .toList();
+    if (xy.size() != 2)
+        return {};
+    const qreal zoom = view->zoomFactor();
+    return QPointF(xy[0].toDouble() * zoom, xy[1].toDouble() * zoom).toPoint();
 }

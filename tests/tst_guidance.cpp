@@ -3,6 +3,7 @@
 // a layout that keeps the editor readable, Run with the desktop's browser and the learner guide.
 
 #include "app/aboutdlg.h"
+#include "app/guidewindow.h"
 #include "app/html5app.h"
 #include "app/paths.h"
 #include "editor/linewnd.h"
@@ -26,6 +27,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,6 +75,8 @@ private slots:
     void browserCommands_data();
     void browserCommands();
     void guideOpensInItsOwnWindow();
+    void guideSpeaksTheLearnersLanguage_data();
+    void guideSpeaksTheLearnersLanguage();
 
 private:
     CMainFrame *frame() const { return m_app->m_mainFrame; }
@@ -181,17 +186,9 @@ void TestGuidance::startPageLinkOpensLesson()
              qPrintable(list.value(1).toString()));
     QVERIFY(list.value(1).toString().contains(qs(Str::StartLessonSteps).arg(3)));
 
-    const QVariant rect = evaluate("(function () { var r = document.querySelector('#lessons a')"
-                                   ".getBoundingClientRect(); r.x; document.querySelector("
-                                   "'#lessons a').scrollIntoView({block: 'center'});"
-                                   " r = document.querySelector('#lessons a')"
-                                   ".getBoundingClientRect();"
-                                   " return [r.left + 20, r.top + r.height / 2]; })()");
-    const QVariantList xy = rect.toList();
-    QCOMPARE(xy.size(), 2);
-    const qreal zoom = tutorial()->zoomFactor();
-    QTest::mouseClick(tutorial()->focusProxy(), Qt::LeftButton, Qt::NoModifier,
-                      QPointF(xy[0].toDouble() * zoom, xy[1].toDouble() * zoom).toPoint());
+    const QPoint card = ElementPoint(tutorial(), "#lessons a", kTimeout);
+    QVERIFY(!card.isNull());
+    QTest::mouseClick(tutorial()->focusProxy(), Qt::LeftButton, Qt::NoModifier, card);
     QTRY_COMPARE_WITH_TIMEOUT(theLesson.GetPageCount(), 3, kTimeout);
     QVERIFY(frame()->GetActiveDocument());
     QCOMPARE(frame()->GetActiveDocument()->GetPathName(),
@@ -515,6 +512,54 @@ void TestGuidance::guideOpensInItsOwnWindow()
     QSignalSpy asked(&about, &CAboutDlg::GuideRequested);
     emit about.m_lines[3]->linkActivated("guide");
     QCOMPARE(asked.size(), 1);
+}
+
+void TestGuidance::guideSpeaksTheLearnersLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("Japanese") << "ja_JP" << qs(Str::GuideTitle);
+    QTest::newRow("English") << "en_US"
+                             << "Learning with Bolto";
+    QTest::newRow("German") << "de_DE"
+                            << "Learning with Bolto";
+    // No language chosen: the window's own.
+    QTest::newRow("C") << "C" << qs(Str::GuideTitle);
+}
+
+void TestGuidance::guideSpeaksTheLearnersLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, heading);
+    // The window of an earlier case is gone first.
+    QTRY_VERIFY(!frame()->findChild<QTextBrowser *>("learnerGuide"));
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+
+    QVERIFY(frame()->RouteCommand(ID_HELP_GUIDE));
+    auto *guide = frame()->findChild<QTextBrowser *>("learnerGuide");
+    QVERIFY(guide);
+    const QString text = guide->toPlainText();
+    QVERIFY2(text.startsWith(heading), qPrintable(text.left(80)));
+    // What is left for later rounds is a comment in the source, never shown.
+    QVERIFY(!text.contains("TODO"));
+    // Every picture the guide names is compiled in and found from the guide.
+    QFile source(LearnerGuideResource(QLocale()));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    static const QRegularExpression picture(QStringLiteral("!\\[[^\\]]*\\]\\(([^)]+)\\)"));
+    int pictures = 0;
+    for (const QRegularExpressionMatch &match :
+         picture.globalMatch(QString::fromUtf8(source.readAll()))) {
+        const QVariant image =
+            guide->loadResource(QTextDocument::ImageResource, QUrl(match.captured(1)));
+        QVERIFY2(!image.toByteArray().isEmpty(), qPrintable(match.captured(1)));
+        ++pictures;
+    }
+    QCOMPARE(pictures, 3);
+
+    guide->close();
+    QTRY_VERIFY(!frame()->findChild<QTextBrowser *>("learnerGuide"));
 }
 
 QTEST_MAIN(TestGuidance)

@@ -31,6 +31,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <algorithm>
+
 namespace {
 const int kTimeout = 20000;
 
@@ -56,6 +58,7 @@ private slots:
     void engineWaitsUntilShown();
     void editShowsInPreview();
     void errorMarksItsLine();
+    void messagesAreExplained();
     void endlessLoopIsStopped();
     void hostileProgramsStayInside_data();
     void hostileProgramsStayInside();
@@ -199,6 +202,55 @@ void TestPreview::errorMarksItsLine()
     // Fixed, the mark goes.
     editor()->SetWindowText(filler(11));
     QTRY_COMPARE_WITH_TIMEOUT(state()->ErrorLines(), QList<int>(), kTimeout);
+}
+
+void TestPreview::messagesAreExplained()
+{
+    // A lesson folder, so that the picture's name is looked for where the learner's files are.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("lesson")));
+    SetProgramDirectoryOverride(dir.path().toStdString() + '/');
+    theLesson.Reset();
+    theLesson.m_folderName = "lesson";
+
+    editor()->SetWindowText(QStringLiteral("<p id=\"hello\"></p>\n"
+                                           "<img src=\"nostar.png\">\n"
+                                           "<script>\n"
+                                           "document.getElementById(\"helo\").textContent = 1;\n"
+                                           "</script>\n"
+                                           "<script>console.log('no rule knows this');</script>"));
+    const QString nullError =
+        QStringLiteral("Uncaught TypeError: Cannot set properties of null (setting 'textContent')");
+    QTRY_VERIFY_WITH_TIMEOUT(hasMessage(nullError), kTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(hasMessage(QStringLiteral("no rule knows this")), kTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(hasMessage(QStringLiteral("nostar.png")), kTimeout);
+
+    // The explanation first, on its line; the engine's words below it and on hover.
+    const QString explained =
+        QStringLiteral("id が \"helo\" の要素が見つかりません。HTML の id と同じ名前ですか？");
+    QListWidget *list = pane()->MessageList();
+    QStringList texts;
+    QStringList tips;
+    for (int i = 0; i < list->count(); ++i) {
+        texts << list->item(i)->text();
+        tips << list->item(i)->toolTip();
+    }
+    const qsizetype error =
+        texts.indexOf(qs(Str::PreviewLine).arg(4).arg(explained) + '\n' + nullError);
+    QVERIFY2(error >= 0, qPrintable(texts.join(" | ")));
+    QCOMPARE(tips.at(error), nullError);
+    QCOMPARE(state()->ErrorLines(), QList<int>{4});
+    // A file the page could not load is named; what no rule knows stays as it was.
+    QVERIFY2(std::any_of(texts.cbegin(), texts.cend(),
+                         [](const QString &text) {
+                             return text.startsWith(QStringLiteral("ファイル \"nostar.png\""));
+                         }),
+             qPrintable(texts.join(" | ")));
+    QVERIFY(texts.contains(qs(Str::PreviewLine).arg(6).arg(QStringLiteral("no rule knows this"))));
+
+    theLesson.Reset();
+    SetProgramDirectoryOverride({});
 }
 
 void TestPreview::endlessLoopIsStopped()

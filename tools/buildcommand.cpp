@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTimer>
@@ -110,6 +112,10 @@ BuildResult build(const QString &dir, const QString &out, const QString &depfile
     }
     if (!source.m_style.isEmpty() &&
         !writeFile(QDir(htmlDir).filePath("style.css"), source.m_style))
+        return result;
+    // The lesson file has no room for a title; the start page finds it beside the pages.
+    const QJsonObject about{{"title", source.m_title}};
+    if (!writeFile(QDir(htmlDir).filePath("lesson.json"), QJsonDocument(about).toJson()))
         return result;
     if (!copyLessonFiles(dir, QDir(out).filePath(LessonFolderPath(source.m_folderBytes)),
                          result.inputs))

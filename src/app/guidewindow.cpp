@@ -8,8 +8,19 @@
 
 namespace {
 const char kGuideName[] = "learnerGuide";
-const char kGuideResource[] = ":/help/learner-guide.md";
+// The guides' pictures lie below this folder, as beside the guides in the source tree.
+const char kGuideFolder[] = ":/help";
 } // namespace
+
+QString LearnerGuideResource(const QLocale &locale)
+{
+    // The first language the user asked for; the C locale asks for none.
+    const QString language =
+        locale.language() == QLocale::C ? QString() : locale.uiLanguages().value(0);
+    const bool japanese = language.isEmpty() || language == QLatin1String("C") ||
+                          language.startsWith(QLatin1String("ja"));
+    return QString::fromLatin1(japanese ? ":/help/learner-guide.ja.md" : ":/help/learner-guide.md");
+}
 
 QWidget *ShowLearnerGuide(QWidget *owner)
 {
@@ -26,11 +37,13 @@ QWidget *ShowLearnerGuide(QWidget *owner)
         guide->setOpenExternalLinks(false);
         guide->setOpenLinks(false);
         guide->resize(760, 640);
-        QFile file(QString::fromLatin1(kGuideResource));
+        guide->setSearchPaths({QString::fromLatin1(kGuideFolder)});
+        const QString resource = LearnerGuideResource(QLocale());
+        QFile file(resource);
         if (file.open(QIODevice::ReadOnly))
             guide->setMarkdown(QString::fromUtf8(file.readAll()));
         else
-            guide->setPlainText(qs(Str::GuideMissing).arg(QString::fromLatin1(kGuideResource)));
+            guide->setPlainText(qs(Str::GuideMissing).arg(resource));
     }
     guide->show();
     guide->raise();

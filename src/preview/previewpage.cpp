@@ -4,7 +4,33 @@
 #include "platform/webprofile.h"
 
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+
+namespace {
+// The engine tells the page nothing of a picture, script or style sheet it could not load, so
+// the page watches for them itself and says so on the console, naming the file as the program
+// wrote it. Its messages carry this source name.
+const char kLoadWatchSource[] = "bolto-load-watch";
+
+QWebEngineScript loadWatchScript()
+{
+    QWebEngineScript script;
+    script.setName(QString::fromLatin1(kLoadWatchSource));
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setSourceCode(QStringLiteral(R"JS(window.addEventListener('error', function (e) {
+  var t = e.target;
+  if (!t || t === window || !t.getAttribute) return;
+  var name = t.getAttribute('src') || t.getAttribute('href');
+  if (name) console.error('Failed to load resource: ' + name);
+}, true);
+//# sourceURL=%1)JS")
+                             .arg(QString::fromLatin1(kLoadWatchSource)));
+    return script;
+}
+} // namespace
 
 CPreviewPage::CPreviewPage(QWebEngineProfile *profile, CLessonRequestFilter *interceptor,
                            QObject *parent)
@@ -15,6 +41,7 @@ CPreviewPage::CPreviewPage(QWebEngineProfile *profile, CLessonRequestFilter *int
     QWebEngineSettings *s = settings();
     ApplyLessonPageSettings(s);
     s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    scripts().insert(loadWatchScript());
 }
 
 void CPreviewPage::ShowProgram(const QString &html, const QUrl &baseUrl)
@@ -27,7 +54,11 @@ void CPreviewPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
                                             const QString &message, int lineNumber,
                                             const QString &sourceID)
 {
-    emit consoleMessage(int(level), message, lineNumber, sourceID);
+    // What the load watch reports belongs to the program, though no line of it says which.
+    if (sourceID == QLatin1String(kLoadWatchSource))
+        emit consoleMessage(int(level), message, 0, QString());
+    else
+        emit consoleMessage(int(level), message, lineNumber, sourceID);
 }
 
 bool CPreviewPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)

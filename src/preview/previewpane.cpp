@@ -245,10 +245,11 @@ void CPreviewPane::onConsoleMessage(int level, const QString &message, int line,
         : level == QWebEnginePage::WarningMessageLevel ? CPreviewState::Warning
                                                        : CPreviewState::Info;
     if (own) {
-        m_state->Add(kind, line, message);
+        m_state->Add(kind, line, message, ExplainPreviewMessage(message, m_rendered, line));
     } else {
         const QString file = QFileInfo(QUrl(sourceId).path()).fileName();
-        m_state->Add(kind, 0, QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(message));
+        m_state->Add(kind, 0, QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(message),
+                     ExplainPreviewMessage(message, {}, 0, file));
     }
 }
 
@@ -261,15 +262,13 @@ void CPreviewPane::showMessages()
         m_list->clear();
     for (qsizetype i = std::max<qsizetype>(m_list->count() - 1, 0); i < messages.size(); ++i) {
         const CPreviewState::Message &message = messages.at(i);
-        QString text = message.line > 0 ? qs(Str::PreviewLine).arg(message.line).arg(message.text)
-                                        : message.text;
-        if (message.repeats > 1)
-            text += QStringLiteral(" (×%1)").arg(message.repeats);
+        const QString text = PreviewMessageText(message);
         QListWidgetItem *item =
             i < m_list->count() ? m_list->item(int(i)) : new QListWidgetItem(m_list);
         if (item->text() == text)
             continue;
         item->setText(text);
+        item->setToolTip(message.text);
         item->setData(Qt::UserRole, message.line);
         item->setForeground(QBrush());
         item->setFont(m_list->font());

@@ -1,6 +1,10 @@
 #include "preview/previewstate.h"
 
+#include "preview/errorexplanations.h"
+#include "resources/boltoresources.h"
 #include "resources/texts.h"
+
+#include <QFile>
 
 #include <algorithm>
 
@@ -34,7 +38,7 @@ void CPreviewState::Clear()
     emit changed();
 }
 
-void CPreviewState::Add(Level level, int line, const QString &text)
+void CPreviewState::Add(Level level, int line, const QString &text, const QString &explanation)
 {
     if (!m_messages.isEmpty()) {
         Message &last = m_messages.last();
@@ -50,7 +54,31 @@ void CPreviewState::Add(Level level, int line, const QString &text)
         m_truncated = true;
         m_messages.append({Notice, 0, qs(Str::PreviewMoreMessages), 1});
     } else {
-        m_messages.append({level, std::max(line, 0), text, 1});
+        m_messages.append({level, std::max(line, 0), text, 1, explanation});
     }
     emit changed();
+}
+
+QString PreviewMessageText(const CPreviewState::Message &message)
+{
+    QString text = message.explanation.isEmpty() ? message.text : message.explanation;
+    if (message.line > 0)
+        text = qs(Str::PreviewLine).arg(message.line).arg(text);
+    if (message.repeats > 1)
+        text += QStringLiteral(" (×%1)").arg(message.repeats);
+    if (!message.explanation.isEmpty())
+        text += QLatin1Char('\n') + message.text;
+    return text;
+}
+
+QString ExplainPreviewMessage(const QString &message, QStringView program, int line,
+                              const QString &file)
+{
+    static const CErrorExplanations table = [] {
+        InitBoltoResources();
+        QFile json(QStringLiteral(":/preview/explanations.json"));
+        return CErrorExplanations::FromJson(json.open(QIODevice::ReadOnly) ? json.readAll()
+                                                                           : QByteArray());
+    }();
+    return table.Explain(message, program, line, file);
 }

@@ -20,6 +20,7 @@ public:
         int line = 0; // one-based editor line; 0 when the message belongs to no line
         QString text;
         int repeats = 1;
+        QString explanation; // in the learner's terms; empty when there is none
     };
     // More than this and the list says so instead of growing: a program may log every frame.
     static constexpr int kMaxMessages = 200;
@@ -33,7 +34,7 @@ public:
 
     void Clear();
     // Adds a message; the same one again right after counts as a repeat.
-    void Add(Level level, int line, const QString &text);
+    void Add(Level level, int line, const QString &text, const QString &explanation = QString());
 
 signals:
     void changed();
@@ -42,3 +43,12 @@ private:
     QList<Message> m_messages;
     bool m_truncated = false;
 };
+
+// A message as the list shows it: its line, then its explanation with the engine's own words on a
+// line below, or the engine's words alone.
+QString PreviewMessageText(const CPreviewState::Message &message);
+
+// The explanation of a console message of the learner's program from the program's own table
+// (see CErrorExplanations); empty for a message it does not know.
+QString ExplainPreviewMessage(const QString &message, QStringView program, int line,
+                              const QString &file = QString());

@@ -6,6 +6,7 @@
 #include "platform/lessonfolder.h"
 #include "platform/lessonroots.h"
 #include "platform/qtcodepage.h"
+#include "progress/lessonprogress.h"
 #include "resources/texts.h"
 #include "tutorial/html5view.h"
 #include "tutorial/startpage.h"
@@ -13,6 +14,18 @@
 #include <QDir>
 #include <QUrl>
 #include <QWebEngineScript>
+
+namespace {
+// What the learner's progress saved for a lesson, read through the store's one owner.
+std::optional<LessonSaved> savedWork(CLessonProgress *progress, const QString &lessonPath)
+{
+    const std::optional<CLessonProgress::Summary> summary =
+        progress ? progress->ReadSummary(lessonPath) : std::nullopt;
+    if (!summary)
+        return std::nullopt;
+    return LessonSaved{summary->page, summary->doneSteps, summary->savedAt};
+}
+} // namespace
 
 void CHTML5View::setupStartPage()
 {
@@ -33,9 +46,13 @@ void CHTML5View::fillStartPage()
     if (QDir(userRoot).canonicalPath() != QDir(FromPath(ProgramDirectory())).canonicalPath())
         lessons += ListLessons(userRoot);
     QStringList progress;
-    for (const LessonSummary &lesson : lessons)
+    QList<std::optional<LessonSaved>> saved;
+    for (const LessonSummary &lesson : lessons) {
         progress.append(m_lessonProgress ? m_lessonProgress(lesson.path) : QString());
-    page()->runJavaScript(StartPageScript(lessons, progress), QWebEngineScript::ApplicationWorld);
+        saved.append(savedWork(m_progress, lesson.path));
+    }
+    page()->runJavaScript(StartPageScript(lessons, progress, saved),
+                          QWebEngineScript::ApplicationWorld);
 }
 
 bool CHTML5View::OnFollowLink(const QUrl &url, bool byLearner)

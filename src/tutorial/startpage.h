@@ -2,20 +2,42 @@
 
 // The lessons the start page lists: every lesson file in the program's directory.
 
+#include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
+
+#include <optional>
 
 struct LessonSummary
 {
-    QString path;  // absolute path of the lesson file
-    QString title; // the first page's title, or the file name
-    int steps = 0; // -1: the file could not be read as a lesson
+    QString path;         // absolute path of the lesson file
+    QString title;        // the lesson's own title, else its first page's title, else the file name
+    int steps = 0;        // -1: the file could not be read as a lesson
+    QList<int> stepPages; // the pages that are steps, ascending
+};
+
+// What is saved of the learner's work in one lesson.
+struct LessonSaved
+{
+    int page = -1; // the page they were on
+    QSet<int> doneSteps;
+    QDateTime savedAt;
 };
 
 // The lesson files directly in `directory`, sorted by file name. A file that is no readable
 // lesson is listed with steps -1, so the learner still sees it and gets the message on opening.
 QList<LessonSummary> ListLessons(const QString &directory);
 
-// The script that fills the start page's list (the element with id "lessons"). `progress` is one
-// text per lesson, possibly empty.
-QString StartPageScript(const QList<LessonSummary> &lessons, const QStringList &progress);
+// The title a built lesson folder carries beside its pages (<folder>/html/lesson.json, written by
+// the lesson tool); empty when there is none.
+QString LessonFolderTitle(const QString &lessonFolder);
+
+// Whether every step of the lesson is done.
+bool IsLessonFinished(const LessonSummary &lesson, const LessonSaved &saved);
+
+// The script that fills the start page: one card per lesson in the element with id "lessons"
+// (`progress`: one text per lesson, possibly empty; finished lessons are marked) and, in the
+// element with id "resume", a card for the lesson saved last. `saved` is one entry per lesson.
+QString StartPageScript(const QList<LessonSummary> &lessons, const QStringList &progress,
+                        const QList<std::optional<LessonSaved>> &saved);
