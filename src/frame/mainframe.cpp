@@ -215,15 +215,6 @@ void CMainFrame::createFeatures()
     m_progress->SetStepState(m_stepState);
     m_editorView->SetProgress(m_progress);
     m_tutorialView->SetProgress(m_progress);
-    // The start page shows how far the learner got in each lesson.
-    m_tutorialView->m_lessonProgress =
-        [progress = QPointer<CLessonProgress>(m_progress)](const QString &lessonPath) {
-            const std::optional<CLessonProgress::Summary> summary =
-                progress ? progress->ReadSummary(lessonPath) : std::nullopt;
-            return summary && summary->doneCount > 0
-                       ? qs(Str::ProgressStartPageDone).arg(summary->doneCount)
-                       : QString();
-        };
 
     m_lessonCheck = new CLessonCheck(m_editorView, m_stepState, m_progress, this);
     m_lessonCheck->setObjectName(QStringLiteral("lessonCheck"));

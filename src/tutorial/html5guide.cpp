@@ -45,14 +45,10 @@ void CHTML5View::fillStartPage()
     const QString userRoot = UserLessonRoot();
     if (QDir(userRoot).canonicalPath() != QDir(FromPath(ProgramDirectory())).canonicalPath())
         lessons += ListLessons(userRoot);
-    QStringList progress;
     QList<std::optional<LessonSaved>> saved;
-    for (const LessonSummary &lesson : lessons) {
-        progress.append(m_lessonProgress ? m_lessonProgress(lesson.path) : QString());
+    for (const LessonSummary &lesson : lessons)
         saved.append(savedWork(m_progress, lesson.path));
-    }
-    page()->runJavaScript(StartPageScript(lessons, progress, saved),
-                          QWebEngineScript::ApplicationWorld);
+    page()->runJavaScript(StartPageScript(lessons, saved), QWebEngineScript::ApplicationWorld);
 }
 
 bool CHTML5View::OnFollowLink(const QUrl &url, bool byLearner)

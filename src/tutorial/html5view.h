@@ -4,7 +4,6 @@
 
 #include <QPointer>
 
-#include <functional>
 #include <string>
 
 class CLessonProgress;
@@ -53,10 +52,6 @@ public:
 
     // The page number in a title that starts with `key`, or -1.
     static int ParsePageNumber(const std::string &title, const std::string &key);
-
-    // The learner's progress in the lesson at a path, as the start page shows it; unset or empty
-    // text shows none.
-    std::function<QString(const QString &lessonPath)> m_lessonProgress;
 
 signals:
     // A link asked for this lesson file; the window opens it as any other lesson.

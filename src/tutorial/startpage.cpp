@@ -146,7 +146,7 @@ QList<LessonSummary> ListLessons(const QString &directory)
     return lessons;
 }
 
-QString StartPageScript(const QList<LessonSummary> &lessons, const QStringList &progress,
+QString StartPageScript(const QList<LessonSummary> &lessons,
                         const QList<std::optional<LessonSaved>> &saved)
 {
     QJsonArray items;
@@ -159,7 +159,9 @@ QString StartPageScript(const QList<LessonSummary> &lessons, const QStringList &
         item.insert("file", QFileInfo(lesson.path).fileName());
         item.insert("steps",
                     lesson.steps >= 0 ? qs(Str::StartLessonSteps).arg(lesson.steps) : QString());
-        item.insert("progress", finished ? QString() : progress.value(i));
+        const qsizetype done = saved.value(i) ? saved.value(i)->doneSteps.size() : 0;
+        item.insert("progress",
+                    finished || done == 0 ? QString() : qs(Str::ProgressStartPageDone).arg(done));
         item.insert("finished", finished);
         items.append(item);
     }

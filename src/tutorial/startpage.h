@@ -37,7 +37,7 @@ QString LessonFolderTitle(const QString &lessonFolder);
 bool IsLessonFinished(const LessonSummary &lesson, const LessonSaved &saved);
 
 // The script that fills the start page: one card per lesson in the element with id "lessons"
-// (`progress`: one text per lesson, possibly empty; finished lessons are marked) and, in the
-// element with id "resume", a card for the lesson saved last. `saved` is one entry per lesson.
-QString StartPageScript(const QList<LessonSummary> &lessons, const QStringList &progress,
+// (with the steps done, finished lessons marked) and, in the element with id "resume", a card for
+// the lesson saved last. `saved` is one entry per lesson.
+QString StartPageScript(const QList<LessonSummary> &lessons,
                         const QList<std::optional<LessonSaved>> &saved);
