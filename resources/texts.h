@@ -136,6 +136,10 @@ inline constexpr char DeleteFirstHint[] = "（先にエディタで選択行を�
 inline constexpr char DeletePageNoPaste[] =
     "このステップは削除です。選択された行を Delete キーで削除してください";
 inline constexpr char StepReopened[] = "貼り付けを取り消しました。ステップをやり直せます";
+inline constexpr char StepDeleteUndone[] = "削除を取り消しました。ステップをやり直せます";
+inline constexpr char ClickRestoresStep[] =
+    "クリックでステップの行を選び直しました。貼り付けるか自分で書き始めると、クリックでカーソルを"
+    "動かせます";
 inline constexpr char UndoAtStepStart[] = "このステップより前には戻せません";
 inline constexpr char MenuRedo[] = "やり直し(&R)\tCtrl+Y";
 inline constexpr char MenuGuide[] = "使い方(&G)\tF1";
@@ -199,6 +203,11 @@ inline constexpr char CatchUpAlready[] = "すでにこのステップの手本�
 inline constexpr char CatchUpFailed[] = "このステップまで進められませんでした";
 inline constexpr char SnapshotAdopt[] = "手本に合わせる前";
 inline constexpr char SnapshotCatchUp[] = "このステップまで進める前";
+inline constexpr char CatchUpOffered[] =
+    "前のステップがまだ済んでいません。「制御」→「このステップまで進める」(Ctrl+Shift+J) で"
+    "手本から取り込めます";
+inline constexpr char AdoptPrompt[] = "今のプログラムを手本に置きかえますか?\n"
+                                      "今のプログラムは履歴 (Ctrl+H) に残り、いつでも戻せます。";
 
 // Lessons confined to their folder
 inline constexpr char FolderRefusedTitle[] = "レッスンのフォルダーを開けません";

@@ -13,6 +13,7 @@
 #include "lesson/lessoncompare.h"
 #include "lesson/lessonfile.h"
 #include "lesson/stepstate.h"
+#include "platform/messagebox.h"
 #include "platform/qtcodepage.h"
 #include "progress/historydlg.h"
 #include "progress/lessonprogress.h"
@@ -264,7 +265,20 @@ void TestLessonCheck::compareWindowAndAdopt()
     window->ExpectedView()->verticalScrollBar()->setValue(2);
     QCOMPARE(window->MineView()->verticalScrollBar()->value(), 3);
 
-    // 「手本に合わせる」 takes the expected program; the editor's undo brings the learner's back.
+    // 「手本に合わせる」 takes the expected program once the learner agrees to lose their line;
+    // the editor's undo brings it back.
+    QStringList asked;
+    int answer = IDNO;
+    SetMessageBoxHook([&](const QString &text, unsigned) {
+        asked << text;
+        return answer;
+    });
+    const auto unhook = qScopeGuard([] { SetMessageBoxHook(nullptr); });
+    QTest::mouseClick(window->AdoptButton(), Qt::LeftButton);
+    QCOMPARE(asked, QStringList{qs(Str::AdoptPrompt)});
+    QCOMPARE(editor()->GetWindowText(), mine);
+    QVERIFY(window->isVisible());
+    answer = IDYES;
     QTest::mouseClick(window->AdoptButton(), Qt::LeftButton);
     QCOMPARE(editor()->GetWindowText(), FromCp932(m_programs.Before(4)));
     QVERIFY(!window->isVisible());
@@ -287,9 +301,9 @@ void TestLessonCheck::catchUpFromFirstPage()
     // The page's lines are shown in the program caught up.
     QCOMPARE(selection(), std::make_pair(lineStart(51), lineStart(51)));
 
-    // Nothing more to bring in; and the whole catch-up is one undo step.
-    press(Qt::CTRL | Qt::SHIFT | Qt::Key_J);
-    QCOMPARE(m_frame->m_statusBar->GetPaneText(0), qs(Str::CatchUpNothing));
+    // Nothing more to bring in: the command is off until a step before the page is open again;
+    // and the whole catch-up is one undo step.
+    QVERIFY(!m_frame->GetCommandAction(ID_LESSON_CATCH_UP)->isEnabled());
     editor()->setFocus();
     press(Qt::CTRL | Qt::Key_Z);
     QCOMPARE(editor()->GetWindowText(), QString());

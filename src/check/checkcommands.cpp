@@ -6,16 +6,20 @@
 #include "editor/programmingview.h"
 #include "frame/commandtable.h"
 #include "frame/statusbar.h"
+#include "lesson/bolto.h"
+#include "lesson/stepstate.h"
+#include "platform/messagebox.h"
 #include "resources/resource.h"
 #include "resources/texts.h"
 
 #include <QLabel>
 
-CCheckCommands::CCheckCommands(CLessonCheck *check, CProgrammingView *editor, CStatusBar *statusBar,
-                               QWidget *window, CCommandTable *table)
-    : QObject(window), m_check(check), m_editor(editor), m_window(window)
+CCheckCommands::CCheckCommands(CLessonCheck *check, CProgrammingView *editor, CStepState *step,
+                               CStatusBar *statusBar, QWidget *window, CCommandTable *table)
+    : QObject(window), m_check(check), m_editor(editor), m_step(step), m_statusBar(statusBar),
+      m_window(window)
 {
-    createPane(statusBar);
+    createPane();
     table->Add({
         {ID_LESSON_COMPARE, Str::MenuCompare, MenuPlace::ControlCheck, {Qt::CTRL | Qt::Key_D}},
         {ID_LESSON_CATCH_UP,
@@ -24,18 +28,20 @@ CCheckCommands::CCheckCommands(CLessonCheck *check, CProgrammingView *editor, CS
          {Qt::CTRL | Qt::SHIFT | Qt::Key_J}},
     });
     table->AddTarget(this);
-    connect(m_check, &CLessonCheck::Note, this, &CCheckCommands::StatusText);
+    connect(m_check, &CLessonCheck::Note, this, [this](const QString &text) {
+        m_statusBar->SetPaneText(0, text, true, CStatusBar::LessonNote);
+    });
 }
 
-void CCheckCommands::createPane(CStatusBar *statusBar)
+void CCheckCommands::createPane()
 {
-    m_pane = new QLabel(statusBar);
+    m_pane = new QLabel(m_statusBar);
     m_pane->setObjectName(QStringLiteral("lessonCheckPane"));
     m_pane->setTextFormat(Qt::PlainText);
     m_pane->setAlignment(Qt::AlignCenter);
     m_pane->setAccessibleName(qs(Str::NameLessonCheck));
     // First of the permanent panes, before the lock indicators; the message pane is index 0.
-    statusBar->insertPermanentWidget(1, m_pane);
+    m_statusBar->insertPermanentWidget(1, m_pane);
     m_pane->hide();
     connect(m_check, &CLessonCheck::Checked, this, [this] {
         m_pane->setText(m_check->StatusText());
@@ -63,11 +69,26 @@ bool CCheckCommands::OnUpdateCmdUI(CCmdUI &ui)
 {
     switch (ui.m_nID) {
     case ID_LESSON_COMPARE:
+        return true;
     case ID_LESSON_CATCH_UP:
+        ui.Enable(canCatchUp());
         return true;
     default:
         return false;
     }
+}
+
+bool CCheckCommands::canCatchUp() const
+{
+    // Only while steps before the page are left undone: there is something to bring in then.
+    const int page = theLesson.m_currentPage;
+    return page > 0 && page < theLesson.GetPageCount() && !m_step->Rules().EarlierStepsDone(page);
+}
+
+void CCheckCommands::OnPageLoaded()
+{
+    if (canCatchUp())
+        m_statusBar->SetPaneText(0, qs(Str::CatchUpOffered), true, CStatusBar::PageHint);
 }
 
 CCompareWnd *CCheckCommands::CompareWnd() const
@@ -81,17 +102,26 @@ void CCheckCommands::showCompareWnd(const std::string &mine, const std::string &
     if (!m_compareWnd) {
         m_compareWnd = new CCompareWnd(m_window);
         m_compareWnd->setObjectName(QStringLiteral("compareWnd"));
-        connect(m_compareWnd, &CCompareWnd::AdoptExpected, this, [this] {
-            m_check->ReplaceProgram(m_compareWnd->GetExpected(), qs(Str::SnapshotAdopt));
-            m_compareWnd->close();
-            if (!m_editor->PageDone())
-                m_editor->ShowPageLines();
-        });
+        connect(m_compareWnd, &CCompareWnd::AdoptExpected, this, &CCheckCommands::adoptExpected);
     }
     m_compareWnd->ShowPrograms(mine, expected, note);
     m_compareWnd->show();
     m_compareWnd->raise();
     m_compareWnd->activateWindow();
+}
+
+void CCheckCommands::adoptExpected()
+{
+    // The learner's own lines go only when they say so; the history keeps them.
+    const std::string mine = m_check->LearnerProgram();
+    if (!CProgramComparison(mine, m_compareWnd->GetExpected()).Same() &&
+        mine.find_first_not_of(" \t\r\n") != std::string::npos &&
+        AfxMessageBox(qs(Str::AdoptPrompt), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    m_check->ReplaceProgram(m_compareWnd->GetExpected(), qs(Str::SnapshotAdopt));
+    m_compareWnd->close();
+    if (!m_editor->PageDone())
+        m_editor->ShowPageLines();
 }
 
 void CCheckCommands::OnLessonCompare()

@@ -16,6 +16,7 @@ class CCompareWnd;
 class CLessonCheck;
 class CProgrammingView;
 class CStatusBar;
+class CStepState;
 class QLabel;
 class QWidget;
 
@@ -25,16 +26,18 @@ class CCheckCommands final : public QObject, public CCmdTarget
     Q_DISABLE_COPY_MOVE(CCheckCommands)
 
 public:
-    // `window`: the compare window's parent. Adds a pane to `statusBar`, and the commands' rows
-    // and handler to `table`.
-    CCheckCommands(CLessonCheck *check, CProgrammingView *editor, CStatusBar *statusBar,
-                   QWidget *window, CCommandTable *table);
+    // `window`: the compare window's parent. Adds a pane to `statusBar`, where the check's notes
+    // go too, and the commands' rows and handler to `table`.
+    CCheckCommands(CLessonCheck *check, CProgrammingView *editor, CStepState *step,
+                   CStatusBar *statusBar, QWidget *window, CCommandTable *table);
 
     bool OnCmdMsg(int id) override;
     bool OnUpdateCmdUI(CCmdUI &ui) override;
 
     void OnLessonCompare();
     void OnLessonCatchUp();
+    // A page has loaded: a page reached past steps not done says how to bring them in.
+    void OnPageLoaded();
     // The compare window once it has been opened, or nullptr.
     CCompareWnd *CompareWnd() const;
 
@@ -42,11 +45,15 @@ signals:
     void StatusText(const QString &text);
 
 private:
-    void createPane(CStatusBar *statusBar);
+    void createPane();
     void showCompareWnd(const std::string &mine, const std::string &expected, const QString &note);
+    void adoptExpected();
+    bool canCatchUp() const;
 
     CLessonCheck *m_check;
     CProgrammingView *m_editor;
+    CStepState *m_step;
+    CStatusBar *m_statusBar;
     QWidget *m_window;
     QLabel *m_pane = nullptr;
     QPointer<CCompareWnd> m_compareWnd; // made when first opened

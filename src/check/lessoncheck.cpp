@@ -53,7 +53,9 @@ CLessonCheck::~CLessonCheck() = default;
 
 bool CLessonCheck::pageDoneInEditor() const
 {
-    return m_step->PageDone();
+    // The steps kept as done: a page without a step of its own (a closing page) is compared
+    // with the program before it, which is the one after the last step.
+    return m_step->IsStepDone(theLesson.m_currentPage);
 }
 
 std::string CLessonCheck::LearnerProgram() const
@@ -145,11 +147,34 @@ void CLessonCheck::compareWith(int page, bool done)
         m_state = notReplayed;
         return;
     }
-    const std::string &expected = done ? m_programs.After(page + 1) : m_programs.Before(page);
+    const int steps = expectedSteps(page, done);
+    const std::string &expected = m_programs.After(steps);
     m_comparison = CProgramComparison(m_mine, expected);
     m_state = m_comparison.Same() ? matches : differs;
-    m_pageLines = FollowPageLines(m_comparison, m_mine, expected, theLesson.GetPageKind(page),
-                                  theLesson.GetArrowLine(page), theLesson.GetArrowCount(page));
+    if (!done) {
+        m_pageLines = FollowPageLines(m_comparison, m_mine, expected, theLesson.GetPageKind(page),
+                                      theLesson.GetArrowLine(page), theLesson.GetArrowCount(page));
+        return;
+    }
+    // A done step's lines are what it produced: its snippet's lines in the program after it,
+    // looked up in the learner's program, which may hold later steps too.
+    const std::string &after = m_programs.After(page + 1);
+    const bool deletes = theLesson.GetPageKind(page) == Delete;
+    const int lines = deletes ? 0 : CLessonReplay::LineCount(theLesson.GetPageText(page));
+    const CProgramComparison result =
+        steps == page + 1 ? m_comparison : CProgramComparison(m_mine, after);
+    m_pageLines =
+        FollowPageLines(result, m_mine, after, Replace, theLesson.GetArrowLine(page), lines);
+}
+
+int CLessonCheck::expectedSteps(int page, bool done) const
+{
+    // Before the page's step while it is open. Once it is done, after the furthest step the
+    // learner has done: their program holds every step up to it, whichever page they look at.
+    if (!done)
+        return page;
+    const int furthest = std::max(page, m_step->Rules().FurthestDoneStep());
+    return std::min(furthest + 1, m_programs.ReplayedPages());
 }
 
 void CLessonCheck::CheckNow()
@@ -205,8 +230,9 @@ QString CLessonCheck::StatusText() const
 CPageLines CLessonCheck::FollowPage(int page)
 {
     refreshLesson();
-    // The page's numbers name lines of the program before its step.
-    compareWith(page, false);
+    // The page's state is known by now: an open step's numbers name lines of the program before
+    // it, a done step's are looked up in the program after it.
+    compareWith(page, pageDoneInEditor());
     emit Checked();
     return m_pageLines;
 }
@@ -237,7 +263,15 @@ std::string CLessonCheck::ExpectedProgram() const
     const int page = theLesson.m_currentPage;
     if (!m_programs.Knows(page))
         return std::string();
-    return pageDoneInEditor() ? m_programs.After(page + 1) : m_programs.Before(page);
+    const bool done = pageDoneInEditor();
+    const std::string &expected = m_programs.After(expectedSteps(page, done));
+    if (done || m_page != page || m_state != differs)
+        return expected;
+    // A step the learner has begun is compared with its end, so that their new lines are not
+    // taken for lines too many: whichever of the two the program is nearer.
+    const std::string &after = m_programs.After(page + 1);
+    const CProgramComparison toAfter(m_mine, after);
+    return toAfter.DifferentLineCount() < m_comparison.DifferentLineCount() ? after : expected;
 }
 
 void CLessonCheck::ReplaceProgram(const std::string &program, const QString &reason)

@@ -88,14 +88,15 @@ private:
     void afterEdit();
     void refreshLesson();
     void compareWith(int page, bool done);
+    int expectedSteps(int page, bool done) const;
     bool pageDoneInEditor() const;
     QString cannotReplayNote() const;
 
     QPointer<CProgrammingView> m_editor;
     CStepState *m_step;
     QPointer<CLessonProgress> m_progress;
-    QTimer m_pause;            // the pause after the last edit
-    QTimer m_afterEdit;        // right after an edit, once the editor has set its step flag
+    QTimer m_pause;     // the pause after the last edit
+    QTimer m_afterEdit; // right after an edit, once the editor has set its step flag
 
     // The lesson the programs were replayed from, to notice another lesson.
     static size_t lessonFingerprint();

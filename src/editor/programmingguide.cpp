@@ -107,7 +107,7 @@ void CProgrammingView::reopenStep()
     m_step->ReopenStep(CStepState::Cause::Undone);
     m_hasResult = false;
     ShowPageLines();
-    emit StatusText(qs(Str::StepReopened));
+    emit StatusText(qs(m_resultDeleted ? Str::StepDeleteUndone : Str::StepReopened));
 }
 
 void CProgrammingView::OnEditUndo()
@@ -149,6 +149,12 @@ bool CProgrammingView::OnUpdateCmdUI(CCmdUI &ui)
     case ID_EDIT_REDO_STEP:
         ui.Enable(document()->isRedoAvailable());
         return true;
+    case ID_EDIT_CUT:
+        if (deleteStepSelectsNothing()) {
+            ui.Enable(true);
+            return true;
+        }
+        return CEditView::OnUpdateCmdUI(ui);
     default:
         return CEditView::OnUpdateCmdUI(ui);
     }

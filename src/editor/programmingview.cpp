@@ -127,30 +127,13 @@ void CProgrammingView::ShowPageLines()
     const CPageLines pageLines =
         m_lineGuide ? m_lineGuide->FollowPage(page)
                     : CPageLines{theLesson.GetArrowLine(page), theLesson.GetArrowCount(page)};
-    const qint64 line = pageLines.line;
     const int firstVisible = GetFirstVisibleLine();
-
-    // Positions come from the control's own lines. A page may name lines the learner's text does
-    // not have: the selection then stops at the end of the text.
-    const int lineCount = GetLineCount();
-    const int textEnd = GetWindowTextLength();
-    auto lineStart = [&](qint64 index) {
-        return index < lineCount ? LineIndex(int(index)) : textEnd;
-    };
-    const qint64 startLine = std::max<qint64>(line - 1, 0);
-    const int start = lineStart(startLine);
-    int end = start;
-    const int kind = theLesson.GetPageKind(page);
-    if (CBolto::isValidIndex(theLesson.m_pageKinds, page) && (kind == Replace || kind == Delete)) {
-        const qint64 count = pageLines.count;
-        if (count > 0)
-            end = lineStart(std::min<qint64>(startLine, lineCount) + count);
-    }
+    const auto [start, end] = pageSelection(page, pageLines);
     m_showingPage = true;
     SetSel(start, end);
 
     // The page's first line becomes the tenth visible row, as far as the text allows.
-    const qint64 scroll = line - kTargetRow - firstVisible;
+    const qint64 scroll = pageLines.line - kTargetRow - firstVisible;
     LineScroll(int(std::clamp<qint64>(scroll, INT_MIN, INT_MAX)));
     m_showingPage = false;
     // Last: the lesson check's note above repaints the status bar at once, and Qt then paints
@@ -190,8 +173,47 @@ bool CProgrammingView::PageDone() const
     return m_step->PageDone();
 }
 
+std::pair<int, int> CProgrammingView::pageSelection(int page, const CPageLines &lines) const
+{
+    // Positions come from the control's own lines. A page may name lines the learner's text does
+    // not have: the selection then stops at the end of the text.
+    const int lineCount = GetLineCount();
+    const int textEnd = GetWindowTextLength();
+    auto lineStart = [&](qint64 index) {
+        return index < lineCount ? LineIndex(int(index)) : textEnd;
+    };
+    const qint64 startLine = std::max<qint64>(lines.line - 1, 0);
+    const int start = lineStart(startLine);
+    int end = start;
+    const int kind = theLesson.GetPageKind(page);
+    if (CBolto::isValidIndex(theLesson.m_pageKinds, page) && (kind == Replace || kind == Delete)) {
+        if (lines.count > 0)
+            end = lineStart(std::min<qint64>(startLine, lineCount) + lines.count);
+    }
+    return {start, end};
+}
+
+bool CProgrammingView::deleteStepSelectsNothing() const
+{
+    // A delete page whose lines are not in the learner's program (a count of 0, or lines past
+    // its end) has nothing to cut: its key, Cut and the gutter's Cut finish the step as they are.
+    if (PageDone() || !isDeletePage())
+        return false;
+    const int page = theLesson.m_currentPage;
+    const CPageLines lines =
+        m_lineGuide ? m_lineGuide->GutterLines(page)
+                    : CPageLines{theLesson.GetArrowLine(page), theLesson.GetArrowCount(page)};
+    const auto [start, end] = pageSelection(page, lines);
+    return start == end;
+}
+
 void CProgrammingView::OnEditCut()
 {
+    if (deleteStepSelectsNothing() && !textCursor().hasSelection()) {
+        const int at = textCursor().position();
+        completeStep(at, at, true);
+        return;
+    }
     // As the menu's Cut is disabled without a selection, so is every other road to it: a step
     // must not count as done when nothing was cut.
     if (!textCursor().hasSelection())
@@ -263,7 +285,7 @@ bool CProgrammingView::isStepKey(const QKeyEvent *e) const
         e->modifiers() & ~(Qt::ShiftModifier | Qt::ControlModifier | Qt::KeypadModifier);
     // With the page's lines no longer selected the key edits as usual, as Cut would cut nothing.
     return stepKey && others == Qt::NoModifier && !PageDone() && isDeletePage() &&
-           textCursor().hasSelection();
+           (textCursor().hasSelection() || deleteStepSelectsNothing());
 }
 
 bool CProgrammingView::event(QEvent *e)
@@ -289,7 +311,8 @@ void CProgrammingView::keyPressEvent(QKeyEvent *e)
         // Cut command: otherwise every click in the page would copy again and be swallowed, and
         // the page's link onward could never be followed.
         const int at = textCursor().selectionStart();
-        Cut();
+        if (textCursor().hasSelection())
+            Cut();
         completeStep(at, at, true);
         e->accept();
         return;
@@ -314,7 +337,11 @@ void CProgrammingView::keyPressEvent(QKeyEvent *e)
         e->accept();
         return;
     }
+    // A key that changes the text while the step is open: the learner writes the step by hand.
+    const int revision = document()->revision();
     CEditView::keyPressEvent(e);
+    if (!PageDone() && document()->revision() != revision)
+        m_step->NoteWritingByHand(true);
 }
 
 void CProgrammingView::mousePressEvent(QMouseEvent *e)
@@ -322,10 +349,10 @@ void CProgrammingView::mousePressEvent(QMouseEvent *e)
     switch (e->button()) {
     case Qt::LeftButton:
         // Until the step is done, a click brings the page's lines back instead of moving the
+        // caret, while the learner copies and pastes; one writing the step by hand places the
         // caret. Only the page index is tested: a page beyond the lists still holds the caret.
-        if (!PageDone() && theLesson.m_currentPage >= 0) {
-            ShowPageLines();
-            m_swallowingLeft = true;
+        if (clickRestoresStep()) {
+            restoreStepByClick();
             e->accept();
             return;
         }
@@ -345,9 +372,8 @@ void CProgrammingView::mousePressEvent(QMouseEvent *e)
 
 void CProgrammingView::mouseDoubleClickEvent(QMouseEvent *e)
 {
-    if (e->button() == Qt::LeftButton && !PageDone() && theLesson.m_currentPage >= 0) {
-        ShowPageLines();
-        m_swallowingLeft = true;
+    if (e->button() == Qt::LeftButton && clickRestoresStep()) {
+        restoreStepByClick();
         e->accept();
         return;
     }
@@ -356,6 +382,18 @@ void CProgrammingView::mouseDoubleClickEvent(QMouseEvent *e)
         return;
     }
     CEditView::mouseDoubleClickEvent(e);
+}
+
+bool CProgrammingView::clickRestoresStep() const
+{
+    return !PageDone() && theLesson.m_currentPage >= 0 && !m_step->WritingByHand();
+}
+
+void CProgrammingView::restoreStepByClick()
+{
+    ShowPageLines();
+    m_swallowingLeft = true;
+    emit StatusText(qs(Str::ClickRestoresStep));
 }
 
 void CProgrammingView::mouseReleaseEvent(QMouseEvent *e)

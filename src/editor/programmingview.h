@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lesson/lessoncompare.h"
 #include "lesson/stephistory.h"
 #include "lesson/steprules.h"
 #include "platform/editview.h"
@@ -90,6 +91,12 @@ private:
     bool isDeletePage() const;
     // Back or Delete that cuts the page's lines instead of deleting a character.
     bool isStepKey(const QKeyEvent *e) const;
+    // Where the page's lines stand in the text: the selection that shows them.
+    std::pair<int, int> pageSelection(int page, const CPageLines &lines) const;
+    bool deleteStepSelectsNothing() const;
+    // Whether a left click restores the page's lines instead of placing the caret.
+    bool clickRestoresStep() const;
+    void restoreStepByClick();
     // Guidance: the state around the page's one edit.
     void completeStep(int from, int to, bool deleted);
     void reopenStep();

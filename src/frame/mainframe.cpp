@@ -230,7 +230,7 @@ void CMainFrame::createFeatures()
         new CStepCommands(m_tutorialView, m_editorView, m_splitter, m_stepState, m_commands, this);
     m_progressCommands = new CProgressCommands(m_progress, m_stepState, this, m_commands);
     m_checkCommands =
-        new CCheckCommands(m_lessonCheck, m_editorView, m_statusBar, this, m_commands);
+        new CCheckCommands(m_lessonCheck, m_editorView, m_stepState, m_statusBar, this, m_commands);
     m_checkCommands->setObjectName(QStringLiteral("checkCommands"));
     m_authoring = new CAuthoring(m_tutorialView, m_editorView, this);
     m_authoring->setObjectName(QStringLiteral("authoring"));
@@ -313,8 +313,12 @@ void CMainFrame::connectPanes()
     connect(m_editorView, &CProgrammingView::StepResult, this, [this](const QString &text) {
         m_statusBar->SetPaneText(0, text, true, CStatusBar::StepResult);
     });
-    connect(m_tutorialView, &QWebEngineView::loadStarted, this,
-            [this] { m_statusBar->ClearMessage(CStatusBar::StepResult); });
+    connect(m_tutorialView, &QWebEngineView::loadStarted, this, [this] {
+        m_statusBar->ClearMessage(CStatusBar::StepResult);
+        m_statusBar->ClearMessage(CStatusBar::PageHint);
+    });
+    connect(m_tutorialView, &QWebEngineView::loadFinished, m_checkCommands,
+            &CCheckCommands::OnPageLoaded);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
         if (!ClipboardHasText())
             m_statusBar->ClearMessage(CStatusBar::SnippetCopied);
@@ -532,6 +536,7 @@ void CMainFrame::onLessonOpened(const QString &path)
     m_progress->OpenLesson(resumable ? path : QString());
     m_stepState->ForgetSteps();
     m_lessonCheck->LessonOpened();
+    m_statusBar->ClearMessage(CStatusBar::LessonNote);
     UpdateCommandUI();
 }
 

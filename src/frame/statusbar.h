@@ -18,6 +18,8 @@ public:
         Message,       // stays until the next message
         StepResult,    // a step's result, which asks for 「次へ」: over once another page shows
         SnippetCopied, // the copy message: over once the clipboard no longer holds text
+        PageHint,      // about the page shown: over once another page shows
+        LessonNote,    // about the lesson open: over once another lesson opens
     };
 
     explicit CStatusBar(QWidget *parent = nullptr);

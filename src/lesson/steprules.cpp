@@ -31,8 +31,10 @@ bool CStepRules::Complete()
     const bool news = !m_pageDone || (HasStepShown() && !IsStepDone(m_page));
     m_pageDone = true;
     m_copyDisabled = true;
-    if (HasStepShown())
+    if (HasStepShown()) {
         m_done.insert(m_page);
+        setChanged();
+    }
     return news;
 }
 
@@ -44,8 +46,10 @@ bool CStepRules::Reopen()
     const bool news = m_pageDone || IsStepDone(m_page);
     m_pageDone = false;
     m_copyDisabled = false;
-    if (HasStepShown())
+    if (HasStepShown()) {
         m_done.erase(m_page);
+        setChanged();
+    }
     return news;
 }
 
@@ -54,6 +58,7 @@ void CStepRules::MarkDone(int page)
     if (page < 0)
         return;
     m_done.insert(page);
+    setChanged();
     if (page == m_page)
         followSet();
 }
@@ -61,27 +66,28 @@ void CStepRules::MarkDone(int page)
 void CStepRules::SetDoneSteps(std::set<int> steps)
 {
     m_done = std::move(steps);
+    setChanged();
     followSet();
 }
 
 void CStepRules::ForgetSteps()
 {
     m_done.clear();
+    setChanged();
 }
 
 void CStepRules::SetFlags(bool pageDone, bool copyDisabled)
 {
+    m_byHand = false;
     m_pageDone = pageDone;
     m_copyDisabled = copyDisabled;
 }
 
-bool CStepRules::EarlierStepsDone(int page) const
+void CStepRules::setChanged()
 {
-    for (int step = 0; step < page; ++step) {
-        if (!IsStepDone(step))
-            return false;
-    }
-    return true;
+    m_firstOpen = 0;
+    for (auto it = m_done.lower_bound(0); it != m_done.end() && *it == m_firstOpen; ++it)
+        ++m_firstOpen;
 }
 
 void CStepRules::followSet()

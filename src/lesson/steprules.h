@@ -44,8 +44,8 @@ public:
     // With no page shown, the editor's menu made its cut an ordinary one.
     void FreeWithoutPage() { m_pageDone = true; }
 
-    // The learner is writing the open step by hand: their program is no longer the one the page
-    // starts from. Clicks in the editor then place the caret instead of choosing the page's lines.
+    // The learner is writing the open step by hand: they typed into the program since the page
+    // was shown. Clicks in the editor then place the caret instead of choosing the page's lines.
     void NoteWritingByHand(bool writing) { m_byHand = writing; }
     bool WritingByHand() const { return m_byHand && !m_pageDone; }
 
@@ -65,11 +65,13 @@ public:
     const std::set<int> &DoneSteps() const { return m_done; }
     // The last step the learner has done, or -1: the learner's program holds every step up to it.
     int FurthestDoneStep() const { return m_done.empty() ? -1 : *m_done.rbegin(); }
-    // Whether every step before `page` is done.
-    bool EarlierStepsDone(int page) const;
+    // Whether every step before `page` is done. Asked whenever the commands' state is, so it
+    // costs a comparison: the first open step is kept as the set changes.
+    bool EarlierStepsDone(int page) const { return m_firstOpen >= page; }
 
 private:
     void followSet();
+    void setChanged();
 
     int m_page = -1;
     PageRole m_role = PageRole::Outside;
@@ -77,4 +79,5 @@ private:
     bool m_copyDisabled = false;
     bool m_byHand = false;
     std::set<int> m_done;
+    int m_firstOpen = 0; // the first step not done
 };
