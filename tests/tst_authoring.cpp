@@ -199,10 +199,13 @@ void TestAuthoring::sourceFindings_data()
     QTest::newRow("changes in two places")
         << Files{{"steps/01.html", "a\n1\n2\n3\n4\n5\n6\n7\nb\n"},
                  {"steps/02.html", "A\n1\n2\n3\n4\n5\n6\n7\nB\n"}}
-        << two + "the step changes the program in more than one place; split it into one step "
-                 "per place:\n--- before\n+++ after\n@@ -1,4 +1,4 @@\n-a\n+A";
+        << two + "the step changes the program in more than one place (a place is a run of "
+                 "changes with at most four unchanged lines between them); make it one step per "
+                 "place, or, if an earlier step's program was changed and this one was not, carry "
+                 "that change on with 'bolto-lesson propagate':\n--- before\n+++ after\n"
+                 "@@ -1,4 +1,4 @@\n-a\n+A";
     QTest::newRow("tab") << Files{{"steps/02.html", "<p>\n\thi\n</p>\n"}}
-                         << two + "the snippet has a tab at line 1 (program line 2)";
+                         << two + "line 2, column 1: the snippet has a tab at its line 1";
     QTest::newRow("no last line break") << Files{{"steps/02.html", "<p>\nhi\n</p>"}}
                                         << two + "the program does not end with a line break";
     QTest::newRow("character code page 932 lacks")

@@ -558,12 +558,13 @@ void TestTool::check_data()
         << QStringList{step3 + "arrow line 9 in the lesson, 3 in the source",
                        step3 + "the program does not have the lines the page "
                                "names (delete, line 9, count 1, the program has 5 lines)"};
+    // Findings come grouped by step, in step order.
     QTest::newRow("missing tutorial page")
         << json(sourceWith(3)) << 3 << QList<int>{0, 2}
-        << QStringList{QString::fromUtf8("ステップ 2 / 3 (index1.html): no tutorial page ") +
-                           "%DIR%/demo/html/index1.html",
-                       QString::fromUtf8("ステップ 1 / 3 (index0.html): links to index1.html, "
-                                         "which does not exist")};
+        << QStringList{QString::fromUtf8("ステップ 1 / 3 (index0.html): links to index1.html, "
+                                         "which does not exist"),
+                       QString::fromUtf8("ステップ 2 / 3 (index1.html): no tutorial page ") +
+                           "%DIR%/demo/html/index1.html"};
     QTest::newRow("tutorial page beyond the lesson")
         << json(sourceWith(3)) << 0 << QList<int>{0, 1, 2, 5}
         << QStringList{"extra tutorial page %DIR%/demo/html/index5.html: the lesson has no page"};
@@ -584,12 +585,12 @@ void TestTool::check_data()
                       R"( "arrowCounts": [1, -1], "folder": "demo"})")
         << 0 << allPages
         << QStringList{"lists of unequal length: 2 texts, 2 kinds, 3 arrow lines, 2 arrow counts",
+                       QString::fromUtf8("ステップ 1 / 2 (index0.html): the snippet does not end "
+                                         "with a line break"),
                        QString::fromUtf8("ステップ 2 / 2 (index1.html): kind 5 is not 0 (add)"),
                        QString::fromUtf8("ステップ 2 / 2 (index1.html): arrow line 0 is below 1"),
                        QString::fromUtf8("ステップ 2 / 2 (index1.html): arrow count -1 is "
                                          "negative"),
-                       QString::fromUtf8("ステップ 1 / 2 (index0.html): the snippet does not end "
-                                         "with a line break"),
                        QString::fromUtf8("ステップ 2 / 2 (index1.html): the snippet does not end "
                                          "with a line break"),
                        QString::fromUtf8("ステップ 2 / 2 (index1.html): the kind is not add")};
