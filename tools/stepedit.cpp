@@ -276,9 +276,12 @@ bool CStepSource::Read(const QString &dir, QString *error)
 }
 
 bool CStepSource::carry(int from, QByteArray before, QByteArray after, const QString &what,
-                        CStepPlan &plan) const
+                        const std::pair<QString, QString> &labels, CStepPlan &plan) const
 {
     bool any = false;
+    // How a conflict names the two programs the next step is merged with.
+    QString had = labels.first;
+    QString hasNow = labels.second;
     for (auto it = m_steps.upper_bound(from); it != m_steps.end(); ++it) {
         any = true;
         const StepFile &step = it->second;
@@ -294,14 +297,14 @@ bool CStepSource::carry(int from, QByteArray before, QByteArray after, const QSt
         }
         if (!carried.clean) {
             plan.conflict =
-                QString("%1, line %2: %3 cannot be carried into this step, which changes the same "
-                        "lines; nothing was written.\n  %1 has:\n%4  before %5 they were:\n%6"
-                        "  %5 makes them:\n%7Make the change in %1 by hand and run the command "
-                        "again: steps that already have it are left as they are.")
+                QString("%1, line %2: %3 cannot be carried into this step, which changes these "
+                        "lines itself; nothing was written.\n  %4:\n%5  %6:\n%7  %1 has:\n%8"
+                        "Make the change in %1 by hand and run the command again: steps that "
+                        "already have it are left as they are.")
                     .arg(relative)
                     .arg(carried.conflictLine)
-                    .arg(what, indented(carried.mine), what, indented(carried.base),
-                         indented(carried.theirs));
+                    .arg(what, had, indented(carried.base), hasNow, indented(carried.theirs),
+                         indented(carried.mine));
             plan.changes.clear();
             return false;
         }
@@ -314,6 +317,8 @@ bool CStepSource::carry(int from, QByteArray before, QByteArray after, const QSt
         }
         before = later.text;
         after = carried.text;
+        had = relative + " had";
+        hasNow = "and has now";
     }
     if (!any && m_steps.count(from))
         plan.report << QString("steps/%1: the last step: no later step to carry it into")
@@ -339,7 +344,8 @@ CStepPlan CStepSource::Propagate(int number, const QByteArray &before) const
                 << UnifiedDiff(QString::fromUtf8(earlier), QString::fromUtf8(now),
                                "steps/" + step.name + " (before)", "steps/" + step.name)
                        .trimmed();
-    carry(number, earlier, now, "the change to steps/" + step.name, plan);
+    carry(number, earlier, now, "the change to steps/" + step.name,
+          {"steps/" + step.name + " had", "and has now"}, plan);
     return plan;
 }
 
@@ -415,7 +421,7 @@ void CStepSource::renumber(int first, int shift, CStepPlan &plan) const
     }
     for (const auto &[from, to] : renames) {
         plan.changes.push_back({CStepPlan::Change::rename, from, to, {}});
-        plan.report << QString("%1 -> %2").arg(from, to);
+        plan.report << QString("%1: becomes %2").arg(from, to);
     }
 }
 
@@ -459,7 +465,8 @@ CStepPlan CStepSource::Remove(int number, bool keepChange) const
             number > 1 ? CStepText::FromFile(m_steps.at(number - 1).bytes).text : QByteArray();
         plan.report
             << QString("steps/%1: its change is taken out of the later steps").arg(step.name);
-        if (!carry(number, made, previous, "taking out the change of steps/" + step.name, plan))
+        if (!carry(number, made, previous, "taking out the change of steps/" + step.name,
+                   {"steps/" + step.name + " makes them", "without it they are"}, plan))
             return plan;
     }
     plan.changes.push_back({CStepPlan::Change::remove, "steps/" + step.name, {}, {}});

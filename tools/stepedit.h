@@ -94,9 +94,9 @@ public:
 
 private:
     // The carried change through steps after `from`: before/after are the old and new program
-    // of the step before each of them.
+    // of the step before each of them. `labels` name those two in a conflict's report.
     bool carry(int from, QByteArray before, QByteArray after, const QString &what,
-               CStepPlan &plan) const;
+               const std::pair<QString, QString> &labels, CStepPlan &plan) const;
     void renumber(int first, int shift, CStepPlan &plan) const;
     std::optional<QString> renumberedSettings(int first, int shift, int dropped) const;
 
