@@ -171,9 +171,24 @@ Files goodLesson()
             {"template.html", "{{step}} {{title}} {{body}} {{task}} {{links}}"}};
 }
 
+// A name "link:NAME" makes NAME a symbolic link to the text; "raw:NAME" writes the text's
+// characters as bytes, for files that are not UTF-8.
 void writeFiles(const QString &dir, const Files &files)
 {
-    for (const auto &[name, text] : files) {
+    for (const auto &[entry, text] : files) {
+        const bool raw = entry.startsWith("raw:");
+        const QString name = raw ? entry.mid(4) : entry;
+        if (name.startsWith("link:")) {
+            const QString link = QDir(dir).filePath(name.mid(5));
+            // A link is removed itself: removeRecursively would empty what it points at.
+            if (QFileInfo(link).isSymLink() || !QFileInfo(link).isDir())
+                QFile::remove(link);
+            else
+                QDir(link).removeRecursively();
+            if (!QFile::link(text, link))
+                qFatal("cannot link %s", qPrintable(link));
+            continue;
+        }
         const QString path = QDir(dir).filePath(name);
         QFile::remove(path);
         if (text.isNull())
@@ -182,7 +197,7 @@ void writeFiles(const QString &dir, const Files &files)
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             qFatal("cannot write %s", qPrintable(path));
-        file.write(text.toUtf8());
+        file.write(raw ? text.toLatin1() : text.toUtf8());
     }
 }
 } // namespace
@@ -239,6 +254,24 @@ void TestAuthoring::sourceFindings_data()
     QTest::newRow("lesson.json with a syntax error")
         << Files{{"lesson.json", "{\"title\": \"T\",\n \"folder\": \"t\",\n}"}}
         << "lesson.json: line 3, column 1: expected a key in quotes after ','";
+    QTest::newRow("full-width colon in lesson.json")
+        << Files{{"lesson.json", QString::fromUtf8("{\"title\"：\"T\", \"folder\": \"t\"}")}}
+        << QString::fromUtf8("lesson.json: line 1, column 9: a full-width ： (U+FF1A) stands where "
+                             "JSON needs ':'; write it in ASCII");
+    QTest::newRow("empty step file") << Files{{"steps/02.html", ""}}
+                                     << two + "the file is empty; a step's file holds the "
+                                              "learner's whole program after the step";
+    QTest::newRow("step saved in Shift_JIS")
+        << Files{{"raw:steps/02.html", QString::fromLatin1("<p>\n\x82\xa0\n</p>\n")}}
+        << "steps/02.html: line 2, column 1: the file is in Shift_JIS (code page 932); save it as "
+           "UTF-8";
+    QTest::newRow("steps folder that is a link")
+        << Files{{"link:steps", "/etc"}}
+        << "steps/: a symbolic link; the source's folders are read only when they are real "
+           "folders";
+    QTest::newRow("page that is a link")
+        << Files{{"pages/02.md", QString()}, {"link:pages/02.md", "/etc/passwd"}}
+        << "pages/02.md: a symbolic link, not a regular file";
     QTest::newRow("replace range that misses the change")
         << Files{{"lesson.json",
                   "{\"title\": \"T\", \"folder\": \"t\", \"replace\": {\"2\": \"3-3\"}}"}}

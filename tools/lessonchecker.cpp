@@ -5,6 +5,7 @@
 #include "lesson/lessonreplay.h"
 #include "lessonsource.h"
 #include "lessonstep.h"
+#include "platform/codepage.h"
 #include "platform/lessonfolder.h"
 #include "platform/qtcodepage.h"
 #include "safefile.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -56,6 +58,74 @@ QString htmlUnescape(QString text)
         .replace("&#x27;", "'")
         .replace("&#39;", "'")
         .replace("&amp;", "&");
+}
+
+// A unified diff of two lesson texts. Long ones are not decoded whole: from the first line that
+// differs, a few lines of each are shown.
+QString bytesDiff(std::string_view a, std::string_view b, const QString &nameA,
+                  const QString &nameB)
+{
+    constexpr size_t kWhole = size_t(1) << 20;
+    if (a.size() <= kWhole && b.size() <= kWhole)
+        return UnifiedDiff(lfText(a), lfText(b), nameA, nameB);
+    const int first = CLessonReplay::FirstDifferentLine(a, b);
+    if (first == 0)
+        return {};
+    constexpr int kShown = 20;
+    auto linesFrom = [&](std::string_view text, QChar mark) {
+        size_t pos = 0;
+        for (int line = 1; line < first && pos < text.size(); ++line) {
+            const size_t lf = text.find('\n', pos);
+            pos = lf == std::string_view::npos ? text.size() : lf + 1;
+        }
+        QString shown;
+        for (int i = 0; i < kShown && pos < text.size(); ++i) {
+            size_t lf = text.find('\n', pos);
+            const size_t end = lf == std::string_view::npos ? text.size() : lf;
+            std::string_view line = text.substr(pos, end - pos);
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            shown += mark + FromCp932(line) + '\n';
+            pos = end + 1;
+        }
+        return shown;
+    };
+    return QString("--- %1\n+++ %2\n@@ -%3 +%3 @@ long texts; where they first differ:\n")
+               .arg(nameA, nameB)
+               .arg(first) +
+           linesFrom(a, '-') + linesFrom(b, '+');
+}
+
+// Splits lesson text into pieces of about `size` bytes that end after a byte below 0x40, which
+// is never the first byte of a two-byte character: each piece decodes on its own.
+template <typename Visit> void forEachPiece(std::string_view text, size_t size, Visit visit)
+{
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = std::min(text.size(), start + size);
+        if (end < text.size()) {
+            size_t cut = end;
+            while (cut > start && static_cast<unsigned char>(text[cut - 1]) >= 0x40)
+                --cut;
+            end = cut > start ? cut : text.size();
+        }
+        visit(text.substr(start, end - start), start);
+        start = end;
+    }
+}
+
+// Whether lesson text is code page 932 throughout, decoded a piece at a time.
+bool isCp932(std::string_view text)
+{
+    bool valid = true;
+    std::u16string buffer;
+    forEachPiece(text, size_t(1) << 16, [&](std::string_view piece, size_t) {
+        buffer.resize(piece.size());
+        bool pieceValid = false;
+        codepage::Cp932ToUtf16(piece, buffer.data(), &pieceValid);
+        valid = valid && pieceValid;
+    });
+    return valid;
 }
 
 // Whether lesson text ends a line with LF alone somewhere.
@@ -128,11 +198,20 @@ std::vector<CReference> FindReferences(const QString &text)
     return references;
 }
 
+std::string_view CLessonChecker::textOf(int page) const
+{
+    // The lesson's own text, not the copy GetPageText makes: a page may be as large as the
+    // lesson.
+    return page >= 0 && size_t(page) < m_lesson.m_pageTexts.size()
+               ? std::string_view(m_lesson.m_pageTexts[size_t(page)])
+               : std::string_view();
+}
+
 QString CLessonChecker::PageLabel(int page) const
 {
     const int pages = m_lesson.GetPageCount();
     // A last page that copies nothing is the closing page, not a step.
-    const bool closing = pages > 1 && m_lesson.GetPageText(pages - 1).empty();
+    const bool closing = pages > 1 && textOf(pages - 1).empty();
     const int steps = closing ? pages - 1 : pages;
     if (page >= steps)
         return QString("完成 (index%1.html)").arg(page);
@@ -275,15 +354,13 @@ void CLessonChecker::CompareWithSource(const CLessonSource &source)
                         .arg(quoteLine(m_lesson.m_folderName), quoteLine(source.m_folder)));
     for (int i = 0; i < pages; ++i) {
         const CLessonSource::Page &page = source.m_pages[size_t(i)];
-        if (i < m_lesson.GetPageCount() && m_lesson.GetPageText(i) != page.snippet) {
-            const int line =
-                CLessonReplay::FirstDifferentLine(m_lesson.GetPageText(i), page.snippet);
-            fault(i, "source-differs",
-                  QString("the snippet differs from the source's from line %1:\n%2")
-                      .arg(line)
-                      .arg(UnifiedDiff(lfText(page.snippet), lfText(m_lesson.GetPageText(i)),
-                                       "the source", "the lesson")
-                               .trimmed()));
+        if (i < m_lesson.GetPageCount() && textOf(i) != page.snippet) {
+            const int line = CLessonReplay::FirstDifferentLine(textOf(i), page.snippet);
+            fault(
+                i, "source-differs",
+                QString("the snippet differs from the source's from line %1:\n%2")
+                    .arg(line)
+                    .arg(bytesDiff(page.snippet, textOf(i), "the source", "the lesson").trimmed()));
         }
         auto compare = [&](const std::vector<int32_t> &list, int32_t expected, const char *what) {
             if (CBolto::isValidIndex(list, i) && list[size_t(i)] != expected)
@@ -314,7 +391,7 @@ void CLessonChecker::ReplaySteps(const CLessonSource *source)
         const int32_t kind = m_lesson.GetPageKind(i);
         const int32_t line = m_lesson.GetArrowLine(i);
         const int32_t count = m_lesson.GetArrowCount(i);
-        const std::string &snippet = m_lesson.GetPageText(i);
+        const std::string_view snippet = textOf(i);
         // What the page does, worked out before it is done, so that the program, which may be
         // as large as the lesson, is never copied.
         const std::string &program = replay.GetProgram();
@@ -328,9 +405,14 @@ void CLessonChecker::ReplaySteps(const CLessonSource *source)
         const bool changes =
             inserts ? !snippet.empty()
                     : kind == Delete || program.compare(start, end - start, snippet) != 0;
-        const std::string deleted =
-            kind == Delete && !snippet.empty() ? program.substr(start, end - start) : std::string();
-        const CLessonReplay::Result result = replay.ApplyPage(m_lesson, i);
+        // A delete page's snippet against the lines it deletes, compared while they are there.
+        const QString deleteDiff =
+            kind == Delete && !snippet.empty() && end <= program.size() &&
+                    program.compare(start, end - start, snippet) != 0
+                ? bytesDiff(std::string_view(program).substr(start, end - start), snippet,
+                            "deleted lines", "the page's snippet")
+                : QString();
+        const CLessonReplay::Result result = replay.Apply(kind, line, count, snippet);
         if (result != CLessonReplay::applied) {
             fault(i, "replay-failed",
                   QString("%1 (%2, line %3, count %4, the program has %5 lines)")
@@ -340,12 +422,10 @@ void CLessonChecker::ReplaySteps(const CLessonSource *source)
                       .arg(CLessonReplay::LineCount(replay.GetProgram())));
             return;
         }
-        if (kind == Delete && !snippet.empty() && deleted != snippet)
+        if (!deleteDiff.isEmpty())
             fault(i, "delete-snippet",
                   QString("the page shows lines the step does not delete:\n%1")
-                      .arg(UnifiedDiff(lfText(deleted), lfText(snippet), "deleted lines",
-                                       "the page's snippet")
-                               .trimmed()));
+                      .arg(deleteDiff.trimmed()));
         const bool closing = i == pages - 1 && snippet.empty();
         if (!changes && !closing)
             fault(i, "step-unchanged", "the step does not change the program");
@@ -355,8 +435,8 @@ void CLessonChecker::ReplaySteps(const CLessonSource *source)
         if (replay.GetProgram() != expected) {
             fault(i, "program-differs",
                   QString("the program after the step differs from the source's:\n%1")
-                      .arg(UnifiedDiff(lfText(expected), lfText(replay.GetProgram()),
-                                       "the source's program", "after the step")
+                      .arg(bytesDiff(expected, replay.GetProgram(), "the source's program",
+                                     "after the step")
                                .trimmed()));
             return;
         }
@@ -370,9 +450,9 @@ void CLessonChecker::CheckSnippets()
         const int32_t kind = CBolto::isValidIndex(m_lesson.m_pageKinds, i)
                                  ? m_lesson.m_pageKinds[size_t(i)]
                                  : int32_t(Add);
-        bool valid = false;
-        const QString text = FromCp932(snippet, &valid);
-        if (!valid) {
+        // Looked at as bytes: tab, CR and LF are never part of a two-byte character, and a
+        // snippet as large as the lesson is not decoded whole.
+        if (!isCp932(snippet)) {
             fault(i, "snippet-bytes", "the snippet has bytes that are not code page 932 text");
             continue;
         }
@@ -382,21 +462,27 @@ void CLessonChecker::CheckSnippets()
         if (bareLineFeeds)
             fault(i, "snippet-lf-only",
                   "the snippet ends lines with LF alone (\\n); lesson text ends them with CR LF "
-                  "(\\r\\n), by which the player counts lines: write \\r\\n in the JSON, or pack "
-                  "an authoring source, whose \\n become CR LF");
-        const QString ending = bareLineFeeds ? QString("\n") : QString("\r\n");
-        const qsizetype tab = text.indexOf('\t');
-        if (tab >= 0 && kind != Delete)
-            fault(i, "snippet-tab",
-                  QString("the snippet has a tab at its line %1; write spaces so the learner's "
-                          "indentation matches")
-                      .arg(text.left(tab).count('\n') + 1));
-        if (!snippet.empty() && !text.endsWith(ending))
+                  "(\\r\\n), by which the player counts lines: write \\r\\n in the JSON, or "
+                  "pack an authoring source, whose \\n become CR LF");
+        const std::string_view ending = bareLineFeeds ? "\n" : "\r\n";
+        const size_t tab = snippet.find('\t');
+        if (tab != std::string_view::npos && kind != Delete)
+            fault(
+                i, "snippet-tab",
+                QString("the snippet has a tab at its line %1; write spaces so the learner's "
+                        "indentation matches")
+                    .arg(std::count(snippet.begin(), snippet.begin() + qsizetype(tab), '\n') + 1));
+        const bool ended = snippet.size() >= ending.size() &&
+                           snippet.substr(snippet.size() - ending.size()) == ending;
+        if (!snippet.empty() && !ended)
             fault(i, "snippet-no-final-line-break",
                   "the snippet does not end with a line break, so its last line runs into the "
                   "line after it when pasted");
-        const int lines =
-            int(text.count(ending)) + (text.endsWith(ending) || text.isEmpty() ? 0 : 1);
+        int breaks = 0;
+        for (size_t at = snippet.find(ending); at != std::string_view::npos;
+             at = snippet.find(ending, at + ending.size()))
+            ++breaks;
+        const int lines = breaks + (ended || snippet.empty() ? 0 : 1);
         if (kind == Add && CBolto::isValidIndex(m_lesson.m_arrowCounts, i) &&
             m_lesson.m_arrowCounts[size_t(i)] != lines)
             fault(i, "add-count",
@@ -435,27 +521,40 @@ void CLessonChecker::CheckProgramAssets(const std::function<Asset(const QString 
     for (int i = 0; i < m_lesson.GetPageCount(); ++i) {
         if (m_lesson.GetPageKind(i) == Delete)
             continue;
-        const QString snippet = lfText(m_lesson.GetPageText(i));
-        for (const CReference &reference : FindReferences(snippet)) {
-            if (!seen.insert(reference.target).second)
-                continue;
-            const Asset asset = lookup(reference.target);
-            if (asset == Asset::present)
-                continue;
-            int line = 0;
-            int column = 0;
-            lineAndColumn(snippet, reference.offset, line, column);
-            // Where the learner's program has it: the snippet starts at the page's line.
-            const int programLine = m_lesson.GetArrowLine(i) + line - 1;
-            fault(i, asset == Asset::missing ? "asset-missing" : "asset-outside",
-                  asset == Asset::missing
-                      ? QString("the program loads %1, which the lesson folder does not have; "
-                                "put it in files/")
-                            .arg(reference.target)
-                      : QString("the program loads %1, outside the lesson folder, where the "
-                                "learner's copy cannot find it")
-                            .arg(reference.target),
-                  m_stepFiles.empty() ? 0 : programLine, m_stepFiles.empty() ? 0 : column);
+        // A piece of whole lines at a time: a snippet as large as the lesson is never decoded
+        // whole, and no reference spans a line break.
+        const std::string_view text = textOf(i);
+        int linesBefore = 0;
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', std::min(text.size(), start + (size_t(1) << 16)));
+            end = end == std::string_view::npos ? text.size() : end + 1;
+            const QString piece = lfText(text.substr(start, end - start));
+            const int pieceLines = int(piece.count('\n'));
+            for (const CReference &reference : FindReferences(piece)) {
+                if (!seen.insert(reference.target).second)
+                    continue;
+                const Asset asset = lookup(reference.target);
+                if (asset == Asset::present)
+                    continue;
+                int line = 0;
+                int column = 0;
+                lineAndColumn(piece, reference.offset, line, column);
+                line += linesBefore;
+                // Where the learner's program has it: the snippet starts at the page's line.
+                const int programLine = m_lesson.GetArrowLine(i) + line - 1;
+                fault(i, asset == Asset::missing ? "asset-missing" : "asset-outside",
+                      asset == Asset::missing
+                          ? QString("the program loads %1, which the lesson folder does not have; "
+                                    "put it in files/")
+                                .arg(reference.target)
+                          : QString("the program loads %1, outside the lesson folder, where the "
+                                    "learner's copy cannot find it")
+                                .arg(reference.target),
+                      m_stepFiles.empty() ? 0 : programLine, m_stepFiles.empty() ? 0 : column);
+            }
+            linesBefore += pieceLines;
+            start = end;
         }
     }
 }
@@ -486,7 +585,7 @@ void CLessonChecker::CheckPageContents(const QString &programDir)
         const QString text = QString::fromUtf8(bytes);
         bytes = QByteArray();
         const QRegularExpressionMatch box = snippetBox.match(text);
-        const QString snippet = lfText(m_lesson.GetPageText(i));
+        const QString snippet = lfText(textOf(i));
         if (box.hasMatch() && htmlUnescape(box.captured(1)) != snippet)
             pageFault(
                 i, file, "page-snippet-stale",

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <string_view>
 #include <vector>
 
 class CBolto;
@@ -60,6 +61,7 @@ public:
 
 private:
     int pageSlots() const;
+    std::string_view textOf(int page) const;
     QString htmlDir(const QString &programDir) const;
     QString pageFile(int page) const;
     void fault(int page, const QString &code, const QString &message, int line = 0, int column = 0);

@@ -92,7 +92,8 @@ StepChange ComputeStep(const QString &before, const QString &after)
     return change;
 }
 
-QString UnifiedDiff(const QString &a, const QString &b, const QString &nameA, const QString &nameB)
+QString UnifiedDiff(const QString &a, const QString &b, const QString &nameA, const QString &nameB,
+                    int firstLine)
 {
     if (a == b)
         return {};
@@ -136,6 +137,7 @@ QString UnifiedDiff(const QString &a, const QString &b, const QString &nameA, co
         ++suffix;
     const size_t changedA = la.size() - prefix - suffix;
     const size_t changedB = lb.size() - prefix - suffix;
+    const long long shift = firstLine - 1;
     std::ostringstream out;
     out << "--- " << nameA.toStdString() << "\n+++ " << nameB.toStdString() << "\n";
     // A diff's cost grows with the product of the lines that differ: beyond a few thousand,
@@ -143,8 +145,8 @@ QString UnifiedDiff(const QString &a, const QString &b, const QString &nameA, co
     constexpr size_t kWholeDiffLines = 4000;
     constexpr size_t kShownLines = 20;
     if (changedA + changedB > kWholeDiffLines) {
-        out << "@@ -" << prefix + 1 << "," << changedA << " +" << prefix + 1 << "," << changedB
-            << " @@ too many lines differ to show them all; the first of them:\n";
+        out << "@@ -" << prefix + 1 + shift << "," << changedA << " +" << prefix + 1 + shift << ","
+            << changedB << " @@ too many lines differ to show them all; the first of them:\n";
         for (size_t i = 0; i < std::min(changedA, kShownLines); ++i)
             out << "-" << bare(la[prefix + i]) << "\n";
         for (size_t i = 0; i < std::min(changedB, kShownLines); ++i)
@@ -174,8 +176,9 @@ QString UnifiedDiff(const QString &a, const QString &b, const QString &nameA, co
         long long startA = 0, countA = 0, startB = 0, countB = 0;
         if (std::sscanf(line.c_str(), "@@ -%lld,%lld +%lld,%lld @@", &startA, &countA, &startB,
                         &countB) == 4) {
-            out << "@@ -" << (startA > 0 ? startA + (long long)from : 0) << "," << countA << " +"
-                << (startB > 0 ? startB + (long long)from : 0) << "," << countB << " @@\n";
+            const long long offset = (long long)from + shift;
+            out << "@@ -" << (startA > 0 ? startA + offset : 0) << "," << countA << " +"
+                << (startB > 0 ? startB + offset : 0) << "," << countB << " @@\n";
             continue;
         }
         out << line << "\n";

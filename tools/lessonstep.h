@@ -29,8 +29,11 @@ StepChange ComputeStep(const QString &before, const QString &after);
 QStringList SplitKeepingEnds(const QString &text);
 
 // A unified diff ("--- a", "+++ b", "@@ ... @@" hunks with three lines of context) of two
-// texts, line by line; empty when they are equal.
-QString UnifiedDiff(const QString &a, const QString &b, const QString &nameA, const QString &nameB);
+// texts, line by line; empty when they are equal. When the texts are parts of longer ones that
+// start alike, `firstLine` is the line number their first line has there. Beyond a few thousand
+// changed lines only the first of them are shown.
+QString UnifiedDiff(const QString &a, const QString &b, const QString &nameA, const QString &nameB,
+                    int firstLine = 1);
 
 // The same step as a Replace of the whole lines first..last of `before`, for an author who wants
 // the learner to rewrite a block rather than the few lines that changed in it. The range must

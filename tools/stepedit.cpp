@@ -344,21 +344,22 @@ CStepPlan CStepSource::Propagate(int number, const QByteArray &before) const
                 << UnifiedDiff(QString::fromUtf8(earlier), QString::fromUtf8(now),
                                "steps/" + step.name + " (before)", "steps/" + step.name)
                        .trimmed();
-    carry(number, earlier, now, "the change to steps/" + step.name,
-          {"steps/" + step.name + " had", "and has now"}, plan);
+    if (carry(number, earlier, now, "the change to steps/" + step.name,
+              {"steps/" + step.name + " had", "and has now"}, plan))
+        updateSettings(plan, 0);
     return plan;
 }
 
-std::optional<QString> CStepSource::renumberedSettings(int first, int shift, int dropped) const
+void CStepSource::updateSettings(CStepPlan &plan, int inserted) const
 {
     // Only the "replace" object changes; the rest of the author's file stays as written.
     static const QRegularExpression start("\"replace\"\\s*:\\s*\\{");
     const QRegularExpressionMatch match = start.match(m_settings);
     if (!match.hasMatch())
-        return std::nullopt;
-    qsizetype end = match.capturedEnd() - 1; // at '{'
-    bool inString = false;
-    for (++end; end < m_settings.size(); ++end) {
+        return;
+    const qsizetype open = match.capturedEnd() - 1; // at '{'
+    qsizetype end = open + 1;
+    for (bool inString = false; end < m_settings.size(); ++end) {
         const QChar c = m_settings.at(end);
         if (inString && c == '\\')
             ++end;
@@ -367,38 +368,97 @@ std::optional<QString> CStepSource::renumberedSettings(int first, int shift, int
         else if (!inString && c == '}')
             break;
     }
-    if (end >= m_settings.size())
-        return std::nullopt;
-    const qsizetype open = match.capturedEnd() - 1;
     QJsonObject object;
     QString why;
-    if (!ParseJsonObject(m_settings.mid(open, end + 1 - open).toUtf8(), object, &why))
-        return std::nullopt;
+    if (end >= m_settings.size() ||
+        !ParseJsonObject(m_settings.mid(open, end + 1 - open).toUtf8(), object, &why))
+        return;
+
+    // Every step's program after the plan, by its new number.
+    std::map<QString, QByteArray> written;
+    for (const CStepPlan::Change &change : plan.changes) {
+        if (change.kind == CStepPlan::Change::write)
+            written[change.path] = change.bytes;
+    }
+    std::map<int, QByteArray> after;
+    for (const auto &[number, step] : m_steps) {
+        const int now = plan.renumbered.at(number);
+        const auto rewritten = written.find("steps/" + step.name);
+        if (now > 0)
+            after[now] =
+                CStepText::FromFile(rewritten != written.end() ? rewritten->second : step.bytes)
+                    .text;
+    }
+    if (inserted > 0)
+        after[inserted] = inserted > 1 ? after[inserted - 1] : QByteArray();
+    auto programBefore = [](const std::map<int, QByteArray> &programs, int step) {
+        const auto it = programs.find(step - 1);
+        return it == programs.end() ? QByteArray() : it->second;
+    };
+    std::map<int, QByteArray> before;
+    for (const auto &[number, step] : m_steps)
+        before[number] = CStepText::FromFile(step.bytes).text;
+
+    // A step's lines count in the program before it: where that program changed above them,
+    // they move with it.
+    static const QRegularExpression range("^\\s*(\\d+)\\s*-\\s*(\\d+)\\s*$");
     std::map<int, QString> entries;
     bool changed = false;
     for (auto it = object.begin(); it != object.end(); ++it) {
         bool numbered = false;
-        int number = it.key().toInt(&numbered);
-        if (!numbered)
-            return std::nullopt;
-        if (number == dropped) {
-            changed = true;
+        const int number = it.key().toInt(&numbered);
+        const int now = numbered && plan.renumbered.count(number) ? plan.renumbered.at(number) : -1;
+        if (now == 0) {
+            changed = true; // the step is gone, and its entry with it
             continue;
         }
-        if (number >= first) {
-            number += shift;
-            changed = true;
+        if (now < 0) {
+            entries[number] = it.value().toString();
+            continue;
         }
-        entries[number] = it.value().toString();
+        QString value = it.value().toString();
+        const QRegularExpressionMatch lines = range.match(value);
+        if (lines.hasMatch()) {
+            const Lines old = splitLines(programBefore(before, number));
+            const Lines fresh = splitLines(programBefore(after, now));
+            size_t prefix = 0;
+            while (prefix < old.size() && prefix < fresh.size() && old[prefix] == fresh[prefix])
+                ++prefix;
+            size_t suffix = 0;
+            while (suffix < old.size() - prefix && suffix < fresh.size() - prefix &&
+                   old[old.size() - 1 - suffix] == fresh[fresh.size() - 1 - suffix])
+                ++suffix;
+            const long long growth = (long long)fresh.size() - (long long)old.size();
+            auto move = [&](long long line) -> long long {
+                if (line <= (long long)prefix)
+                    return line;
+                if (line > (long long)(old.size() - suffix))
+                    return line + growth;
+                return -1;
+            };
+            const long long first = move(lines.captured(1).toLongLong());
+            const long long last = move(lines.captured(2).toLongLong());
+            if (first < 0 || last < 0)
+                plan.report << QString("lesson.json: \"replace\" of step %1 names lines %2, "
+                                       "which this edit changes; see that they are still right")
+                                   .arg(now)
+                                   .arg(value);
+            else
+                value = QString("%1-%2").arg(first).arg(last);
+        }
+        if (now != number || value != it.value().toString())
+            changed = true;
+        entries[now] = value;
     }
     if (!changed)
-        return std::nullopt;
+        return;
     QStringList members;
     for (const auto &[number, lines] : entries)
         members << QString("\"%1\": \"%2\"").arg(number).arg(lines);
     QString settings = m_settings;
     settings.replace(open, end + 1 - open, '{' + members.join(", ") + '}');
-    return settings;
+    plan.changes.push_back({CStepPlan::Change::write, "lesson.json", {}, settings.toUtf8()});
+    plan.report << "lesson.json: \"replace\" follows the steps: " + members.join(", ");
 }
 
 void CStepSource::renumber(int first, int shift, CStepPlan &plan) const
@@ -444,10 +504,7 @@ CStepPlan CStepSource::Insert(int after) const
     const QString pageName = QString("pages/%1.md").arg(after + 1, 2, 10, QChar('0'));
     plan.changes.push_back({CStepPlan::Change::write, pageName, {}, QByteArray(kNewPage)});
     plan.report << pageName + ": new: write the page of the new step";
-    if (const std::optional<QString> settings = renumberedSettings(after + 1, 1, 0)) {
-        plan.changes.push_back({CStepPlan::Change::write, "lesson.json", {}, settings->toUtf8()});
-        plan.report << "lesson.json: \"replace\" renumbered";
-    }
+    updateSettings(plan, after + 1);
     return plan;
 }
 
@@ -476,10 +533,7 @@ CStepPlan CStepSource::Remove(int number, bool keepChange) const
         plan.report << QString("pages/%1: removed").arg(m_pages.at(number));
     }
     renumber(number + 1, -1, plan);
-    if (const std::optional<QString> settings = renumberedSettings(number + 1, -1, number)) {
-        plan.changes.push_back({CStepPlan::Change::write, "lesson.json", {}, settings->toUtf8()});
-        plan.report << "lesson.json: \"replace\" renumbered";
-    }
+    updateSettings(plan, 0);
     return plan;
 }
 

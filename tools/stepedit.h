@@ -98,7 +98,9 @@ private:
     bool carry(int from, QByteArray before, QByteArray after, const QString &what,
                const std::pair<QString, QString> &labels, CStepPlan &plan) const;
     void renumber(int first, int shift, CStepPlan &plan) const;
-    std::optional<QString> renumberedSettings(int first, int shift, int dropped) const;
+    // lesson.json's "replace" after the plan: renumbered with the steps, and its lines moved with
+    // the programs they count in (`inserted`: the new step's number, or 0).
+    void updateSettings(CStepPlan &plan, int inserted) const;
 
     QString m_dir;
     std::map<int, StepFile> m_steps;
