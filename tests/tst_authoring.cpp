@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +26,7 @@ private slots:
     void sourceFindings_data();
     void sourceFindings();
     void markdownPage();
+    void schemaMatchesTheTool();
 };
 
 void TestAuthoring::computeStep_data()
@@ -321,6 +325,61 @@ void TestAuthoring::markdownPage()
     QCOMPARE(lesson.m_pages.size(), size_t(3));
     QCOMPARE(lesson.m_pages[2].snippet, std::string());
     QCOMPARE(*lesson.m_pages[2].program, std::string("<p>\r\nhi\r\n</p>\r\n"));
+}
+
+// The schema editors check lesson.json with names the keys the tool reads, requires what the
+// tool requires, and takes the bundled lessons' settings.
+void TestAuthoring::schemaMatchesTheTool()
+{
+    const QString root = qEnvironmentVariable("BOLTO_TEST_SOURCE_DIR");
+    QFile file(root + "/tools/lesson.schema.json");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject schema;
+    QString error;
+    QVERIFY2(ParseJsonObject(file.readAll(), schema, &error), qPrintable(error));
+    const QJsonObject properties = schema.value("properties").toObject();
+    QCOMPARE(schema.value("required").toArray(), (QJsonArray{"title", "folder"}));
+    QCOMPARE(schema.value("additionalProperties").toBool(true), false);
+
+    // Each key the schema allows is one the tool takes without a word; any other is named.
+    QTemporaryDir dir;
+    for (const QString &key : properties.keys() + QStringList{"pages"}) {
+        QJsonObject settings{{"title", "T"}, {"folder", "t"}};
+        if (!settings.contains(key))
+            settings.insert(key, key == "replace" ? QJsonValue(QJsonObject{{"2", "1-2"}})
+                                                  : QJsonValue("x"));
+        writeFiles(dir.path(), goodLesson());
+        writeFiles(dir.path(),
+                   {{"lesson.json", QString::fromUtf8(QJsonDocument(settings).toJson())}});
+        CSourceFolder source;
+        source.Read(dir.path());
+        const bool unknown = source.Faults().join('\n').contains("unknown key");
+        QVERIFY2(unknown == !properties.contains(key), qPrintable(key));
+    }
+
+    const QRegularExpression folder(
+        properties.value("folder").toObject().value("pattern").toString());
+    const QJsonObject replace = properties.value("replace").toObject();
+    const QRegularExpression step(
+        replace.value("propertyNames").toObject().value("pattern").toString());
+    const QRegularExpression lines(
+        replace.value("additionalProperties").toObject().value("pattern").toString());
+    QVERIFY(folder.isValid() && step.isValid() && lines.isValid());
+    for (const QString &lesson :
+         QDir(root + "/lessons").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile json(root + "/lessons/" + lesson + "/lesson.json");
+        QVERIFY(json.open(QIODevice::ReadOnly));
+        QJsonObject settings;
+        QVERIFY(ParseJsonObject(json.readAll(), settings, &error));
+        QVERIFY2(folder.match(settings.value("folder").toString()).hasMatch(), qPrintable(lesson));
+        const QJsonObject widen = settings.value("replace").toObject();
+        for (auto it = widen.begin(); it != widen.end(); ++it)
+            QVERIFY(step.match(it.key()).hasMatch() &&
+                    lines.match(it.value().toString()).hasMatch());
+    }
+    // What the tool refuses as a folder, the schema refuses too.
+    for (const char *outside : {"../t", "/t", "t/../..", "."})
+        QVERIFY2(!folder.match(outside).hasMatch(), outside);
 }
 
 QTEST_GUILESS_MAIN(TestAuthoring)
