@@ -52,15 +52,11 @@ StepChange ComputeStep(const QString &before, const QString &after)
 {
     const QStringList a = SplitKeepingEnds(before);
     const QStringList b = SplitKeepingEnds(after);
-    qsizetype prefix = 0;
-    while (prefix < a.size() && prefix < b.size() && a[prefix] == b[prefix])
-        ++prefix;
     // The prefix wins where the change could sit in several places (an added line equal to its
     // neighbour): the change goes as late as it can, after the lines the learner already has.
-    qsizetype suffix = 0;
-    while (suffix < a.size() - prefix && suffix < b.size() - prefix &&
-           a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix])
-        ++suffix;
+    const auto [common, trailing] = CommonEnds(a, b);
+    const qsizetype prefix = qsizetype(common);
+    const qsizetype suffix = qsizetype(trailing);
     const QStringList removed = a.mid(prefix, a.size() - prefix - suffix);
     const QStringList added = b.mid(prefix, b.size() - prefix - suffix);
 
@@ -128,13 +124,7 @@ QString UnifiedDiff(const QString &a, const QString &b, const QString &nameA, co
     };
     const std::vector<Line> la = split(a);
     const std::vector<Line> lb = split(b);
-    size_t prefix = 0;
-    while (prefix < la.size() && prefix < lb.size() && la[prefix] == lb[prefix])
-        ++prefix;
-    size_t suffix = 0;
-    while (suffix < la.size() - prefix && suffix < lb.size() - prefix &&
-           la[la.size() - 1 - suffix] == lb[lb.size() - 1 - suffix])
-        ++suffix;
+    const auto [prefix, suffix] = CommonEnds(la, lb);
     const size_t changedA = la.size() - prefix - suffix;
     const size_t changedB = lb.size() - prefix - suffix;
     const long long shift = firstLine - 1;

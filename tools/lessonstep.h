@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 struct StepChange
 {
@@ -24,6 +26,23 @@ struct StepChange
 };
 
 StepChange ComputeStep(const QString &before, const QString &after);
+
+// How many leading items two sequences share, and then how many trailing ones, which never reach
+// into the leading ones: what lies between is where they differ.
+template <typename Sequence>
+std::pair<size_t, size_t> CommonEnds(const Sequence &a, const Sequence &b)
+{
+    const size_t sizeA = size_t(a.size());
+    const size_t sizeB = size_t(b.size());
+    size_t prefix = 0;
+    while (prefix < sizeA && prefix < sizeB && a[prefix] == b[prefix])
+        ++prefix;
+    size_t suffix = 0;
+    while (suffix < sizeA - prefix && suffix < sizeB - prefix &&
+           a[sizeA - 1 - suffix] == b[sizeB - 1 - suffix])
+        ++suffix;
+    return {prefix, suffix};
+}
 
 // Lines with their line breaks; the text after the last break is one more line.
 QStringList SplitKeepingEnds(const QString &text);

@@ -421,13 +421,7 @@ void CStepSource::updateSettings(CStepPlan &plan, int inserted) const
         if (lines.hasMatch()) {
             const Lines old = splitLines(programBefore(before, number));
             const Lines fresh = splitLines(programBefore(after, now));
-            size_t prefix = 0;
-            while (prefix < old.size() && prefix < fresh.size() && old[prefix] == fresh[prefix])
-                ++prefix;
-            size_t suffix = 0;
-            while (suffix < old.size() - prefix && suffix < fresh.size() - prefix &&
-                   old[old.size() - 1 - suffix] == fresh[fresh.size() - 1 - suffix])
-                ++suffix;
+            const auto [prefix, suffix] = CommonEnds(old, fresh);
             const long long growth = (long long)fresh.size() - (long long)old.size();
             auto move = [&](long long line) -> long long {
                 if (line <= (long long)prefix)
