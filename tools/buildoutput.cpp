@@ -96,7 +96,6 @@ bool CBuildOutput::Finish(int pages, QString *error)
             // Only what lies in this lesson's folder, whatever the list says.
             if (!relative.startsWith(lessonPrefix) || m_written.count(relative))
                 continue;
-            QString ignored;
             const CFolder folder = m_out.Child(parentOf(relative), false, &err);
             if (folder.IsOpen())
                 RemoveFileAt(folder, nameOf(relative));
