@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +26,7 @@ private slots:
     void sourceFindings_data();
     void sourceFindings();
     void markdownPage();
+    void schemaMatchesTheTool();
 };
 
 void TestAuthoring::computeStep_data()
@@ -171,9 +175,24 @@ Files goodLesson()
             {"template.html", "{{step}} {{title}} {{body}} {{task}} {{links}}"}};
 }
 
+// A name "link:NAME" makes NAME a symbolic link to the text; "raw:NAME" writes the text's
+// characters as bytes, for files that are not UTF-8.
 void writeFiles(const QString &dir, const Files &files)
 {
-    for (const auto &[name, text] : files) {
+    for (const auto &[entry, text] : files) {
+        const bool raw = entry.startsWith("raw:");
+        const QString name = raw ? entry.mid(4) : entry;
+        if (name.startsWith("link:")) {
+            const QString link = QDir(dir).filePath(name.mid(5));
+            // A link is removed itself: removeRecursively would empty what it points at.
+            if (QFileInfo(link).isSymLink() || !QFileInfo(link).isDir())
+                QFile::remove(link);
+            else
+                QDir(link).removeRecursively();
+            if (!QFile::link(text, link))
+                qFatal("cannot link %s", qPrintable(link));
+            continue;
+        }
         const QString path = QDir(dir).filePath(name);
         QFile::remove(path);
         if (text.isNull())
@@ -182,7 +201,7 @@ void writeFiles(const QString &dir, const Files &files)
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             qFatal("cannot write %s", qPrintable(path));
-        file.write(text.toUtf8());
+        file.write(raw ? text.toLatin1() : text.toUtf8());
     }
 }
 } // namespace
@@ -199,10 +218,13 @@ void TestAuthoring::sourceFindings_data()
     QTest::newRow("changes in two places")
         << Files{{"steps/01.html", "a\n1\n2\n3\n4\n5\n6\n7\nb\n"},
                  {"steps/02.html", "A\n1\n2\n3\n4\n5\n6\n7\nB\n"}}
-        << two + "the step changes the program in more than one place; split it into one step "
-                 "per place:\n--- before\n+++ after\n@@ -1,4 +1,4 @@\n-a\n+A";
+        << two + "the step changes the program in more than one place (a place is a run of "
+                 "changes with at most four unchanged lines between them); make it one step per "
+                 "place, or, if an earlier step's program was changed and this one was not, carry "
+                 "that change on with 'bolto-lesson propagate':\n--- before\n+++ after\n"
+                 "@@ -1,4 +1,4 @@\n-a\n+A";
     QTest::newRow("tab") << Files{{"steps/02.html", "<p>\n\thi\n</p>\n"}}
-                         << two + "the snippet has a tab at line 1 (program line 2)";
+                         << two + "line 2, column 1: the snippet has a tab at its line 1";
     QTest::newRow("no last line break") << Files{{"steps/02.html", "<p>\nhi\n</p>"}}
                                         << two + "the program does not end with a line break";
     QTest::newRow("character code page 932 lacks")
@@ -236,6 +258,24 @@ void TestAuthoring::sourceFindings_data()
     QTest::newRow("lesson.json with a syntax error")
         << Files{{"lesson.json", "{\"title\": \"T\",\n \"folder\": \"t\",\n}"}}
         << "lesson.json: line 3, column 1: expected a key in quotes after ','";
+    QTest::newRow("full-width colon in lesson.json")
+        << Files{{"lesson.json", QString::fromUtf8("{\"title\"：\"T\", \"folder\": \"t\"}")}}
+        << QString::fromUtf8("lesson.json: line 1, column 9: a full-width ： (U+FF1A) stands where "
+                             "JSON needs ':'; write it in ASCII");
+    QTest::newRow("empty step file") << Files{{"steps/02.html", ""}}
+                                     << two + "the file is empty; a step's file holds the "
+                                              "learner's whole program after the step";
+    QTest::newRow("step saved in Shift_JIS")
+        << Files{{"raw:steps/02.html", QString::fromLatin1("<p>\n\x82\xa0\n</p>\n")}}
+        << "steps/02.html: line 2, column 1: the file is in Shift_JIS (code page 932); save it as "
+           "UTF-8";
+    QTest::newRow("steps folder that is a link")
+        << Files{{"link:steps", "/etc"}}
+        << "steps/: a symbolic link; the source's folders are read only when they are real "
+           "folders";
+    QTest::newRow("page that is a link")
+        << Files{{"pages/02.md", QString()}, {"link:pages/02.md", "/etc/passwd"}}
+        << "pages/02.md: a symbolic link, not a regular file";
     QTest::newRow("replace range that misses the change")
         << Files{{"lesson.json",
                   "{\"title\": \"T\", \"folder\": \"t\", \"replace\": {\"2\": \"3-3\"}}"}}
@@ -285,6 +325,61 @@ void TestAuthoring::markdownPage()
     QCOMPARE(lesson.m_pages.size(), size_t(3));
     QCOMPARE(lesson.m_pages[2].snippet, std::string());
     QCOMPARE(*lesson.m_pages[2].program, std::string("<p>\r\nhi\r\n</p>\r\n"));
+}
+
+// The schema editors check lesson.json with names the keys the tool reads, requires what the
+// tool requires, and takes the bundled lessons' settings.
+void TestAuthoring::schemaMatchesTheTool()
+{
+    const QString root = qEnvironmentVariable("BOLTO_TEST_SOURCE_DIR");
+    QFile file(root + "/tools/lesson.schema.json");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject schema;
+    QString error;
+    QVERIFY2(ParseJsonObject(file.readAll(), schema, &error), qPrintable(error));
+    const QJsonObject properties = schema.value("properties").toObject();
+    QCOMPARE(schema.value("required").toArray(), (QJsonArray{"title", "folder"}));
+    QCOMPARE(schema.value("additionalProperties").toBool(true), false);
+
+    // Each key the schema allows is one the tool takes without a word; any other is named.
+    QTemporaryDir dir;
+    for (const QString &key : properties.keys() + QStringList{"pages"}) {
+        QJsonObject settings{{"title", "T"}, {"folder", "t"}};
+        if (!settings.contains(key))
+            settings.insert(key, key == "replace" ? QJsonValue(QJsonObject{{"2", "1-2"}})
+                                                  : QJsonValue("x"));
+        writeFiles(dir.path(), goodLesson());
+        writeFiles(dir.path(),
+                   {{"lesson.json", QString::fromUtf8(QJsonDocument(settings).toJson())}});
+        CSourceFolder source;
+        source.Read(dir.path());
+        const bool unknown = source.Faults().join('\n').contains("unknown key");
+        QVERIFY2(unknown == !properties.contains(key), qPrintable(key));
+    }
+
+    const QRegularExpression folder(
+        properties.value("folder").toObject().value("pattern").toString());
+    const QJsonObject replace = properties.value("replace").toObject();
+    const QRegularExpression step(
+        replace.value("propertyNames").toObject().value("pattern").toString());
+    const QRegularExpression lines(
+        replace.value("additionalProperties").toObject().value("pattern").toString());
+    QVERIFY(folder.isValid() && step.isValid() && lines.isValid());
+    for (const QString &lesson :
+         QDir(root + "/lessons").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile json(root + "/lessons/" + lesson + "/lesson.json");
+        QVERIFY(json.open(QIODevice::ReadOnly));
+        QJsonObject settings;
+        QVERIFY(ParseJsonObject(json.readAll(), settings, &error));
+        QVERIFY2(folder.match(settings.value("folder").toString()).hasMatch(), qPrintable(lesson));
+        const QJsonObject widen = settings.value("replace").toObject();
+        for (auto it = widen.begin(); it != widen.end(); ++it)
+            QVERIFY(step.match(it.key()).hasMatch() &&
+                    lines.match(it.value().toString()).hasMatch());
+    }
+    // What the tool refuses as a folder, the schema refuses too.
+    for (const char *outside : {"../t", "/t", "t/../..", "."})
+        QVERIFY2(!folder.match(outside).hasMatch(), outside);
 }
 
 QTEST_GUILESS_MAIN(TestAuthoring)

@@ -51,7 +51,8 @@ private slots:
     void learnerPlaysLesson_data();
     void learnerPlaysLesson();
     void authorOpensStepAndReloads();
-    void lessonInstalledForTheUser();
+    void lessonInstalledElsewhere_data();
+    void lessonInstalledElsewhere();
 
 private:
     CMainFrame *frame() const { return m_app->m_mainFrame; }
@@ -369,32 +370,40 @@ void TestEndToEnd::authorOpensStepAndReloads()
     QCOMPARE(m_messages.filter("rebuilt").size(), 0);
 }
 
-// A lesson whose folder lies in the user's lesson folder, not next to the program, plays from
-// there (install puts it there when the program's folder cannot be written).
-void TestEndToEnd::lessonInstalledForTheUser()
+void TestEndToEnd::lessonInstalledElsewhere_data()
 {
+    QTest::addColumn<QString>("root");
+    QTest::newRow("the user's lesson folder") << UserLessonRoot();
+    QTest::newRow("the machine's lesson folder") << SystemLessonRoot();
+}
+
+// A lesson whose folder lies in the user's or the machine's lesson folder, not next to the
+// program, plays from there (install puts it there when the program's folder cannot be written,
+// or for every user when run as root).
+void TestEndToEnd::lessonInstalledElsewhere()
+{
+    QFETCH(QString, root);
     m_app.reset();
     // A learner new to the lesson: the first test's saved place in it is gone.
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(CSqliteProgressStore::DefaultFilePath() + suffix);
-    const QString user = UserLessonRoot();
-    QDir(user + "/webgl").removeRecursively();
+    QDir(root + "/webgl").removeRecursively();
     // The lesson file as built: the test before left a broken one.
-    QVERIFY(QFile::remove(m_dir.filePath("webgl.blsh")));
+    QFile::remove(m_dir.filePath("webgl.blsh"));
     QVERIFY(copyFile(qEnvironmentVariable("BOLTO_BIN_DIR") + "/webgl.blsh",
                      m_dir.filePath("webgl.blsh")));
-    const QDir from(m_dir.filePath("webgl/html"));
+    const QDir from(qEnvironmentVariable("BOLTO_BIN_DIR") + "/webgl/html");
     for (const QString &page : from.entryList(QDir::Files))
-        QVERIFY(copyFile(from.filePath(page), user + "/webgl/html/" + page));
-    QVERIFY(QDir(m_dir.filePath("webgl")).removeRecursively());
+        QVERIFY(copyFile(from.filePath(page), root + "/webgl/html/" + page));
+    QDir(m_dir.filePath("webgl")).removeRecursively();
     m_app = std::make_unique<CHTML5App>();
     QVERIFY(m_app->InitInstance({m_dir.filePath("webgl.blsh")}));
     QTRY_COMPARE_WITH_TIMEOUT(tutorial()->url().toLocalFile(),
-                              QFileInfo(user + "/webgl/html/index0.html").absoluteFilePath(),
+                              QFileInfo(root + "/webgl/html/index0.html").absoluteFilePath(),
                               kTimeout);
     QTRY_COMPARE_WITH_TIMEOUT(theLesson.m_currentPage, 0, kTimeout);
     m_app.reset();
-    QVERIFY(QDir(user + "/webgl").removeRecursively());
+    QVERIFY(QDir(root + "/webgl").removeRecursively());
 }
 
 QTEST_MAIN(TestEndToEnd)

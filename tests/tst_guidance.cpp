@@ -18,6 +18,7 @@
 #include "lessonbytes.h"
 #include "pagescript.h"
 #include "platform/clipboard.h"
+#include "platform/lessonroots.h"
 #include "platform/messagebox.h"
 #include "resources/resource.h"
 #include "resources/texts.h"
@@ -120,6 +121,13 @@ void TestGuidance::initTestCase()
     writeFile("les/html/index0.html", page("First &amp; lesson"));
     writeFile("les/html/index1.html", page("two"));
     writeFile("les/html/index2.html", page("three"));
+    // A lesson installed for every user of the machine is listed after the program's own.
+    LessonBytes machine;
+    machine.count(1).text(kAdd).count(1).integer(Add).count(1).integer(1).count(1).integer(2);
+    machine.folder("machine");
+    const QString system = QDir(m_dir.path()).relativeFilePath(SystemLessonRoot());
+    writeFile(system + "/machine.blsh", machine.bytes());
+    writeFile(system + "/machine/html/index0.html", page("Lesson of the machine"));
     SetProgramDirectoryOverride(m_dir.path().toStdString() + '/');
     SetMessageBoxHook([this](const QString &text, unsigned) {
         m_messages << text;
@@ -176,7 +184,10 @@ void TestGuidance::startPageLinkOpensLesson()
         },
         kTimeout));
     const QVariantList list = cards.toList();
-    QCOMPARE(list.value(0).toInt(), 1);
+    QCOMPARE(list.value(0).toInt(), 2);
+    const QVariant machine = evaluate("document.querySelectorAll('#lessons a')[1].textContent");
+    QVERIFY2(machine.toString().contains("Lesson of the machine — machine.blsh"),
+             qPrintable(machine.toString()));
     // The page's own script cannot open a lesson; only the learner's click does.
     evaluate("document.querySelector('#lessons a').click(); 1");
     evaluate("1");

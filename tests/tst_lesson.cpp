@@ -126,6 +126,7 @@ private slots:
     void tablesMatchSystemConverter();
     void replay_data();
     void replay();
+    void replayManyPages();
     void firstDifferentLine_data();
     void firstDifferentLine();
 };
@@ -915,6 +916,31 @@ void TestLesson::replay()
     CLessonReplay replay(bytesOf(program));
     QCOMPARE(int(replay.Apply(kind, line, count, bytesOf(snippet))), result);
     QCOMPARE(QByteArray::fromStdString(replay.GetProgram()), after);
+}
+
+// One replay carrying out page after page finds each page's lines from the last page's; a fresh
+// replay of the same program, which knows nothing, must agree with it every time.
+void TestLesson::replayManyPages()
+{
+    std::mt19937 random(2026);
+    CLessonReplay running;
+    const std::string lines[] = {"a\r\n", "bb\r\n", "", "c", "\r\n", "d\r\ne\r\n"};
+    for (int page = 0; page < 3000; ++page) {
+        const int32_t kind = int32_t(random() % 3);
+        const int lineCount = CLessonReplay::LineCount(running.GetProgram());
+        // Mostly down the program, as lessons go, sometimes back up or past the end.
+        const int32_t line = random() % 4 == 0 ? int32_t(random() % (lineCount + 3)) + 1
+                                               : std::max(1, lineCount - int(random() % 3));
+        const int32_t count = int32_t(random() % 3);
+        const std::string snippet = lines[random() % 6] + lines[random() % 6];
+        CLessonReplay fresh(running.GetProgram());
+        const CLessonReplay::Result expected = fresh.Apply(kind, line, count, snippet);
+        QCOMPARE(int(running.Apply(kind, line, count, snippet)), int(expected));
+        QCOMPARE(running.GetProgram(), fresh.GetProgram());
+        const int probe = int(random() % (lineCount + 4)) + 1;
+        QCOMPARE(running.ProgramLineStart(probe),
+                 CLessonReplay::LineStart(running.GetProgram(), probe));
+    }
 }
 
 void TestLesson::firstDifferentLine_data()

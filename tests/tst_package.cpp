@@ -120,10 +120,12 @@ void TestPackage::layout()
           "/usr/lib/bolto/webgl/html/index0.html", "/usr/share/applications/bolto.desktop",
           "/usr/share/mime/packages/bolto.xml", "/usr/share/metainfo/org.bolto.Bolto.metainfo.xml",
           "/usr/share/icons/hicolor/64x64/apps/bolto.png", "/usr/share/man/man1/bolto.1.gz",
-          "/usr/share/man/man1/bolto-lesson.1.gz", "/usr/share/doc/bolto/copyright"})
+          "/usr/share/man/man1/bolto-lesson.1.gz", "/usr/share/doc/bolto/copyright",
+          "/usr/share/bolto/lesson.schema.json"})
         QVERIFY2(QFileInfo(m_root + QLatin1String(file)).isFile(), file);
-    // What Run writes beside a lesson is never shipped.
+    // What Run writes beside a lesson is never shipped, nor the lesson tool's notes on a build.
     QVERIFY(!QFileInfo::exists(lib() + QStringLiteral("/webgl/index.html")));
+    QVERIFY(!QFileInfo::exists(lib() + QStringLiteral("/webgl.build")));
 }
 
 void TestPackage::lessonToolRuns()

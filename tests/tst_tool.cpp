@@ -29,6 +29,8 @@ private slots:
     void dumpPackRoundTrip();
     void loadFailures_data();
     void loadFailures();
+    void notRegularFiles_data();
+    void notRegularFiles();
     void helpAndVersion();
     void packErrors_data();
     void packErrors();
@@ -298,6 +300,38 @@ void TestTool::loadFailures()
     }
 }
 
+void TestTool::notRegularFiles_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("kind");
+    for (const char *command : {"dump", "check", "expected"}) {
+        for (const char *kind : {"pipe", "folder"})
+            QTest::addRow("%s a %s", command, kind) << command << kind;
+    }
+}
+
+// A pipe or a folder where a lesson file should be is an error at once, never a wait for a
+// writer that does not come.
+void TestTool::notRegularFiles()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, kind);
+    const QString path = m_dir.filePath("odd-" + kind + ".blsh");
+    if (!QFileInfo::exists(path)) {
+        if (kind == "pipe")
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QDir().mkpath(path));
+    }
+    QStringList arguments{command, path};
+    if (command == "expected")
+        arguments << "0";
+    const Result result = run(arguments);
+    QCOMPARE(result.code, 1);
+    QVERIFY(result.out.isEmpty());
+    QVERIFY2(result.err.startsWith(path.toUtf8()), result.err.constData());
+}
+
 void TestTool::helpAndVersion()
 {
     Result result = run({"--help"});
@@ -558,12 +592,13 @@ void TestTool::check_data()
         << QStringList{step3 + "arrow line 9 in the lesson, 3 in the source",
                        step3 + "the program does not have the lines the page "
                                "names (delete, line 9, count 1, the program has 5 lines)"};
+    // Findings come grouped by step, in step order.
     QTest::newRow("missing tutorial page")
         << json(sourceWith(3)) << 3 << QList<int>{0, 2}
-        << QStringList{QString::fromUtf8("ステップ 2 / 3 (index1.html): no tutorial page ") +
-                           "%DIR%/demo/html/index1.html",
-                       QString::fromUtf8("ステップ 1 / 3 (index0.html): links to index1.html, "
-                                         "which does not exist")};
+        << QStringList{QString::fromUtf8("ステップ 1 / 3 (index0.html): links to index1.html, "
+                                         "which does not exist"),
+                       QString::fromUtf8("ステップ 2 / 3 (index1.html): no tutorial page ") +
+                           "%DIR%/demo/html/index1.html"};
     QTest::newRow("tutorial page beyond the lesson")
         << json(sourceWith(3)) << 0 << QList<int>{0, 1, 2, 5}
         << QStringList{"extra tutorial page %DIR%/demo/html/index5.html: the lesson has no page"};
@@ -584,15 +619,27 @@ void TestTool::check_data()
                       R"( "arrowCounts": [1, -1], "folder": "demo"})")
         << 0 << allPages
         << QStringList{"lists of unequal length: 2 texts, 2 kinds, 3 arrow lines, 2 arrow counts",
+                       QString::fromUtf8("ステップ 1 / 2 (index0.html): the snippet does not end "
+                                         "with a line break"),
                        QString::fromUtf8("ステップ 2 / 2 (index1.html): kind 5 is not 0 (add)"),
                        QString::fromUtf8("ステップ 2 / 2 (index1.html): arrow line 0 is below 1"),
                        QString::fromUtf8("ステップ 2 / 2 (index1.html): arrow count -1 is "
                                          "negative"),
-                       QString::fromUtf8("ステップ 1 / 2 (index0.html): the snippet does not end "
-                                         "with a line break"),
                        QString::fromUtf8("ステップ 2 / 2 (index1.html): the snippet does not end "
                                          "with a line break"),
                        QString::fromUtf8("ステップ 2 / 2 (index1.html): the kind is not add")};
+    // Written with \n where the lesson's text has CR LF: said once per page, and not taken for
+    // a missing line break or a wrong count as well.
+    QTest::newRow("lines ended by LF alone")
+        << QByteArray(R"({"texts": ["a\nb\n", "c\n", "d\n"], "kinds": [0, 0, 0],)"
+                      R"( "arrowLines": [1, 2, 3], "arrowCounts": [2, 1, 1], "folder": "demo"})")
+        << 0 << allPages
+        << QStringList{QString::fromUtf8("ステップ 1 / 3 (index0.html): the snippet ends lines "
+                                         "with LF alone"),
+                       QString::fromUtf8("ステップ 2 / 3 (index1.html): the snippet ends lines "
+                                         "with LF alone"),
+                       QString::fromUtf8("ステップ 3 / 3 (index2.html): the snippet ends lines "
+                                         "with LF alone")};
 }
 
 void TestTool::check()
@@ -798,7 +845,8 @@ void TestTool::newLessonBuilds()
     QVERIFY(again.err.contains("already holds a lesson source"));
 }
 
-// Next to the program when it can be written, else in the user's lesson folder.
+// Next to the program when it can be written, else in the user's lesson folder; as root, in the
+// machine's.
 void TestTool::installLesson()
 {
     QCOMPARE(run({"new", "inst"}).code, 0);
@@ -825,6 +873,29 @@ void TestTool::installLesson()
     QVERIFY(QFileInfo(user + "/inst.blsh").isFile());
     QVERIFY(QFileInfo(user + "/inst/html/index0.html").isFile());
     QVERIFY(fallback.out.contains("installed in " + user.toUtf8()));
+
+    // A lesson folder that is a link to elsewhere is refused, and nothing is installed.
+    QVERIFY(QDir(m_dir.path()).mkpath("linked"));
+    QVERIFY(
+        QFile::copy(m_dir.filePath("inst/build/inst.blsh"), m_dir.filePath("linked/inst.blsh")));
+    QVERIFY(QFile::link(m_dir.filePath("inst/build/inst"), m_dir.filePath("linked/inst")));
+    QVERIFY(QDir(m_dir.path()).mkpath("program2"));
+    const Result linked = run({"install", "linked/inst.blsh", "--program-dir", "program2"});
+    QCOMPARE(linked.code, 1);
+    QVERIFY2(linked.err.contains("the lesson folder inst beside it: a symbolic link"),
+             linked.err.constData());
+    QVERIFY(QDir(m_dir.filePath("program2")).isEmpty());
+
+    // As root, for every user of the machine: never into the program's own folder.
+    if (::geteuid() != 0)
+        return;
+    const QString machine = qEnvironmentVariable("BOLTO_SYSTEM_LESSON_ROOT");
+    QVERIFY(!machine.isEmpty());
+    const Result system = run({"install", "inst/build/inst.blsh"});
+    QVERIFY2(system.code == 0, system.err.constData());
+    QVERIFY(QFileInfo(machine + "/inst.blsh").isFile());
+    QVERIFY(QFileInfo(machine + "/inst/html/index0.html").isFile());
+    QVERIFY(!QFileInfo::exists(qEnvironmentVariable("BOLTO_BIN_DIR") + "/inst.blsh"));
 }
 
 QTEST_GUILESS_MAIN(TestTool)

@@ -1,36 +1,30 @@
 #include "command.h"
 
+#include "buildoutput.h"
+#include "lesson/archive.h"
 #include "lesson/bolto.h"
-#include "lesson/lessonfile.h"
-#include "platform/fileerror.h"
 #include "platform/lessonfolder.h"
+#include "safefile.h"
 #include "sourcefolder.h"
 #include "toolio.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
-#include <QSaveFile>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
-bool writeFile(const QString &path, const QByteArray &bytes)
+QString systemMessage(int error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        PrintError(QString("%1: cannot write it: %2").arg(path, file.errorString()));
-        return false;
-    }
-    return true;
+    return QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO));
 }
 
 // Make-style dependencies, so a build system rebuilds when any step or page changes.
@@ -43,33 +37,41 @@ QByteArray depfile(const QString &target, const QStringList &inputs)
     return text + "\n";
 }
 
-// The lesson's own files (pictures, scripts, models) from DIR/files, copied beside the program the
-// learner writes, so the program finds them under the same names whether it runs from the lesson
-// folder or from a learner's copy of it. Regular files only: a link could bring in anything.
-bool copyLessonFiles(const QString &dir, const QString &lessonDir, QStringList &inputs)
+// A file at a path the user named: its folder as named, the file itself never written through.
+bool writeNamedFile(const QString &path, const QByteArray &bytes)
 {
-    const QDir files(QDir(dir).filePath("files"));
-    if (!files.exists())
-        return true;
-    QDirIterator it(files.path(), QDir::Files | QDir::Hidden | QDir::NoSymLinks,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString from = it.next();
-        const QString relative = files.relativeFilePath(from);
-        if (relative == QLatin1String("index.html")) {
-            PrintError(QString("%1: index.html is the name of the learner's program; the lesson "
-                               "cannot bring its own")
-                           .arg(from));
-            return false;
-        }
-        QFile source(from);
-        const QString to = QDir(lessonDir).filePath(relative);
-        if (!source.open(QIODevice::ReadOnly) || !QDir().mkpath(QFileInfo(to).path()) ||
-            !writeFile(to, source.readAll()))
-            return false;
-        inputs.append(from);
+    int error = 0;
+    const CFolder folder = CFolder::Open(QFileInfo(path).absolutePath(), true, &error);
+    if (!folder.IsOpen() || !WriteFileAt(folder, QFileInfo(path).fileName(), bytes, &error)) {
+        PrintError(QString("%1: cannot write it: %2").arg(path, systemMessage(error)));
+        return false;
     }
     return true;
+}
+
+struct BuildPaths
+{
+    QString dir;     // the source folder, absolute
+    QString shown;   // the source folder as the user named it, for messages
+    QString out;     // the output folder, absolute; empty: DIR/build
+    QString depfile; // absolute; empty: none
+};
+
+// The output folder: one the user named is theirs, links and all; DIR/build lies in a source
+// that may come from anyone, and is opened like every folder in it, never through a link.
+CFolder openOutput(const BuildPaths &paths, bool create, int *error)
+{
+    if (!paths.out.isEmpty())
+        return CFolder::Open(paths.out, create, error);
+    return CFolder::Open(paths.dir, false, error).Child("build", create, error);
+}
+
+QString propagateCommand(const BuildPaths &paths)
+{
+    QString command = "bolto-lesson propagate " + paths.shown;
+    if (!paths.out.isEmpty())
+        command += " --out " + paths.out;
+    return command;
 }
 
 struct BuildResult
@@ -78,55 +80,88 @@ struct BuildResult
     QStringList inputs;
 };
 
-BuildResult build(const QString &dir, const QString &out, const QString &depfilePath)
+BuildResult build(const BuildPaths &paths)
 {
     BuildResult result;
     CSourceFolder source;
-    const bool read = source.Read(dir);
+    const bool read = source.Read(paths.dir);
     result.inputs = source.InputFiles();
-    if (!read) {
-        for (const QString &fault : source.Faults())
-            PrintError(QString("%1/%2").arg(QDir::cleanPath(dir), fault));
-        return result;
+    CFindings report;
+    report.AddAll(source.Findings(), paths.shown + '/', paths.shown + '/');
+    int error = 0;
+    {
+        const CFolder existing = openOutput(paths, false, &error);
+        CFindings notes;
+        AddPendingNotes(existing, source, propagateCommand(paths), notes);
+        report.AddAll(notes, paths.shown + '/', paths.shown + '/');
     }
-    CBolto lesson;
-    source.ToSource().FillLesson(lesson);
+    for (const QString &line : report.TextLines())
+        PrintError(line);
+    if (!read)
+        return result;
 
-    const QString lessonPath = QDir(out).filePath(QFileInfo(source.m_folder).fileName() + ".blsh");
-    const QString htmlDir = QDir(out).filePath(LessonFolderPath(source.m_folderBytes) + "/html");
-    if (!QDir().mkpath(htmlDir)) {
-        PrintError(QString("%1: cannot create the folder").arg(htmlDir));
+    CFolder out = openOutput(paths, true, &error);
+    const QString outShown = paths.out.isEmpty() ? paths.shown + "/build" : paths.out;
+    if (!out.IsOpen()) {
+        PrintError(
+            QString("%1: cannot open the output folder: %2").arg(outShown, FolderErrorText(error)));
         return result;
     }
+    const QString name = QFileInfo(source.m_folder).fileName();
+    const QString lessonFolder = QDir::cleanPath(LessonFolderPath(source.m_folderBytes));
+    CBuildOutput output(std::move(out), name, lessonFolder);
+    QString why;
+    auto fail = [&] {
+        PrintError(QString("%1/%2").arg(outShown, why));
+        return result;
+    };
     const std::vector<QByteArray> pages = source.RenderPages();
     for (size_t i = 0; i < pages.size(); ++i) {
-        if (!writeFile(QDir(htmlDir).filePath(QString("index%1.html").arg(i)), pages[i]))
-            return result;
-    }
-    // Pages of an earlier, longer build would read as extra pages of this one.
-    static const QRegularExpression pageName("^index(\\d{1,9})\\.html$");
-    for (const QString &name : QDir(htmlDir).entryList(QDir::Files)) {
-        const QRegularExpressionMatch match = pageName.match(name);
-        if (match.hasMatch() && match.captured(1).toULongLong() >= pages.size())
-            QFile::remove(QDir(htmlDir).filePath(name));
+        if (!output.Write(QString("%1/html/index%2.html").arg(lessonFolder).arg(i), pages[i], &why))
+            return fail();
     }
     if (!source.m_style.isEmpty() &&
-        !writeFile(QDir(htmlDir).filePath("style.css"), source.m_style))
-        return result;
+        !output.Write(lessonFolder + "/html/style.css", source.m_style, &why))
+        return fail();
     // The lesson file has no room for a title; the start page finds it beside the pages.
     const QJsonObject about{{"title", source.m_title}};
-    if (!writeFile(QDir(htmlDir).filePath("lesson.json"), QJsonDocument(about).toJson()))
-        return result;
-    if (!copyLessonFiles(dir, QDir(out).filePath(LessonFolderPath(source.m_folderBytes)),
-                         result.inputs))
-        return result;
-    const LessonFileStatus status =
-        StoreLessonFile(QFile::encodeName(lessonPath).toStdString(), lesson);
-    if (status.m_cause != LessonFileStatus::ok) {
-        PrintError(FileErrorMessage(status.m_error, lessonPath));
-        return result;
+    if (!output.Write(lessonFolder + "/html/lesson.json", QJsonDocument(about).toJson(), &why))
+        return fail();
+    if (source.m_hasFiles) {
+        // The source's reading named every entry that is not copied.
+        QStringList skipped;
+        const CFolder files = CFolder::Open(paths.dir, false, &error).Child("files", false, &error);
+        if (!files.IsOpen() || !output.CopyLessonFiles(files, skipped, &why)) {
+            if (!files.IsOpen())
+                why = "files: " + systemMessage(error);
+            PrintError(QString("%1/%2").arg(paths.shown, why));
+            return result;
+        }
     }
-    if (!depfilePath.isEmpty() && !writeFile(depfilePath, depfile(lessonPath, result.inputs)))
+    // The lesson file last: a player that watches it finds the pages in place.
+    CBolto lesson;
+    source.ToSource().FillLesson(lesson);
+    std::string bytes;
+    CArchive archive(&bytes);
+    lesson.Serialize(archive);
+    if (!output.Write(name + ".blsh", QByteArray::fromStdString(bytes), &why) ||
+        !output.Finish(int(pages.size()), &why))
+        return fail();
+
+    std::map<int, QByteArray> programs;
+    std::map<int, QString> names;
+    ReadStepFiles(source, programs, names);
+    CStepRecord record;
+    record.Load(output.Folder(), name);
+    if (!record.Save(output.Folder(), name, programs, names, true, &why))
+        return fail();
+
+    const QString lessonPath = QDir(outShown).filePath(name + ".blsh");
+    if (!paths.depfile.isEmpty() &&
+        !writeNamedFile(paths.depfile,
+                        depfile(QDir(paths.out.isEmpty() ? paths.dir + "/build" : paths.out)
+                                    .filePath(name + ".blsh"),
+                                result.inputs)))
         return result;
     PrintOut(QString("%1: %2 steps, %3 pages")
                  .arg(lessonPath)
@@ -134,6 +169,30 @@ BuildResult build(const QString &dir, const QString &out, const QString &depfile
                  .arg(pages.size()));
     result.ok = true;
     return result;
+}
+
+// Every folder of the source a build reads, files/ and its subfolders included, so a new file
+// anywhere starts a build.
+QStringList watchedFolders(const QString &dir)
+{
+    QStringList folders{dir};
+    for (const char *sub : {"/steps", "/pages"}) {
+        if (QFileInfo(dir + sub).isDir() && !QFileInfo(dir + sub).isSymLink())
+            folders << dir + sub;
+    }
+    QStringList pending{dir + "/files"};
+    while (!pending.isEmpty()) {
+        const QString folder = pending.takeLast();
+        if (!QFileInfo(folder).isDir() || QFileInfo(folder).isSymLink())
+            continue;
+        folders << folder;
+        for (const QFileInfo &entry :
+             QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            if (!entry.isSymLink())
+                pending << entry.filePath();
+        }
+    }
+    return folders;
 }
 } // namespace
 
@@ -144,7 +203,8 @@ int RunBuild(const QStringList &arguments)
         "Builds a lesson from its source folder: computes every step's kind, line, count and\n"
         "snippet from the programs in steps/, writes the tutorial pages from pages/ and\n"
         "template.html, copies files/ into the lesson folder, and packs <folder>.blsh.\n"
-        "See docs/author-guide.md.");
+        "Files an earlier build made and this one does not are removed. See\n"
+        "docs/author-guide.md.");
     parser.addPositionalArgument("DIR", "the lesson source folder (with lesson.json)");
     const QCommandLineOption outOption(
         "out", "where to put <folder>.blsh and <folder>/html (default: DIR/build)", "OUTDIR");
@@ -155,51 +215,56 @@ int RunBuild(const QStringList &arguments)
     parser.addOption(watchOption);
     parser.addOption(depfileOption);
     ProcessCommandArguments(parser, arguments, 1);
-    const QString dir = parser.positionalArguments().first();
-    const QString out =
-        parser.isSet(outOption) ? parser.value(outOption) : QDir(dir).filePath("build");
-    if (!CSourceFolder::IsSourceFolder(dir)) {
+    // Paths are made absolute once, here: nothing below depends on the working folder.
+    BuildPaths paths;
+    paths.shown = QDir::cleanPath(parser.positionalArguments().first());
+    paths.dir = QDir::cleanPath(QDir(paths.shown).absolutePath());
+    if (parser.isSet(outOption))
+        paths.out = QDir::cleanPath(QDir(parser.value(outOption)).absolutePath());
+    if (parser.isSet(depfileOption))
+        paths.depfile = QDir::cleanPath(QFileInfo(parser.value(depfileOption)).absoluteFilePath());
+    if (!CSourceFolder::IsSourceFolder(paths.dir)) {
         PrintError(QString("%1: not a lesson source folder (no lesson.json); "
                            "'bolto-lesson new %1' starts one")
-                       .arg(dir));
+                       .arg(paths.shown));
         return 1;
     }
 
-    BuildResult result = build(dir, out, parser.value(depfileOption));
+    BuildResult result = build(paths);
     if (!parser.isSet(watchOption))
         return result.ok ? 0 : 1;
 
     // Editors save by replacing files, which drops them from the watcher: watch the folders
-    // too, and after every build watch what the build read.
+    // too, and after every build watch what the build read and every folder it reads from.
     QFileSystemWatcher watcher;
     QTimer settle;
     settle.setSingleShot(true);
     settle.setInterval(200);
-    auto watch = [&] {
+    auto rewatch = [&] {
         if (!watcher.files().isEmpty())
             watcher.removePaths(watcher.files());
-        QStringList paths = result.inputs;
-        for (const char *sub : {"", "/steps", "/pages"}) {
-            if (QFileInfo(dir + sub).isDir())
-                paths << dir + sub;
-        }
-        for (const QString &path : paths) {
-            if (QFileInfo::exists(path) && !watcher.files().contains(path) &&
-                !watcher.directories().contains(path))
+        if (!watcher.directories().isEmpty())
+            watcher.removePaths(watcher.directories());
+        QStringList watched = result.inputs;
+        watched << watchedFolders(paths.dir);
+        watched.removeDuplicates();
+        for (const QString &path : watched) {
+            if (QFileInfo::exists(path))
                 watcher.addPath(path);
         }
     };
-    watch();
+    rewatch();
     QObject::connect(&watcher, &QFileSystemWatcher::fileChanged, &settle,
                      qOverload<>(&QTimer::start));
     QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &settle,
                      qOverload<>(&QTimer::start));
     QObject::connect(&settle, &QTimer::timeout, [&] {
-        result = build(dir, out, parser.value(depfileOption));
-        watch();
+        result = build(paths);
+        rewatch();
         std::fflush(stdout); // an editor's output pane shows each build as it ends
+        std::fflush(stderr);
     });
-    PrintOut(QString("watching %1; Ctrl+C stops").arg(dir));
+    PrintOut(QString("watching %1; Ctrl+C stops").arg(paths.shown));
     std::fflush(stdout);
     return QCoreApplication::exec();
 }

@@ -1,43 +1,72 @@
 #include "command.h"
 
+#include "buildoutput.h"
 #include "jsontext.h"
 #include "lesson/bolto.h"
 #include "lessonchecker.h"
 #include "lessonsource.h"
+#include "platform/lessonfolder.h"
 #include "platform/qtcodepage.h"
+#include "safefile.h"
 #include "sourcefolder.h"
 #include "toolio.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonObject>
+
+#include <cstdio>
 
 namespace {
-// An authoring source: a folder of programs, or a JSON source with "pages". On failure prints
-// every fault found and returns false.
-bool readSource(const QString &path, CLessonSource &source)
+struct CheckedSource
 {
+    bool read = false; // the source could be turned into a lesson
+    CLessonSource source;
+    std::vector<QString> stepFiles; // per page, for a folder of programs
+};
+
+// An authoring source: a folder of programs, or a JSON source with "pages". Its findings go to
+// `report`; a JSON source that cannot be read is one finding.
+CheckedSource readSource(const QString &shown, const QString &programDir, CFindings &report)
+{
+    CheckedSource result;
+    const QString path = QDir::cleanPath(QDir(shown).absolutePath());
     if (CSourceFolder::IsSourceFolder(path)) {
         CSourceFolder folder;
-        if (!folder.Read(path)) {
-            for (const QString &fault : folder.Faults())
-                PrintOut(QString("%1/%2").arg(QDir::cleanPath(path), fault));
-            return false;
+        result.read = folder.Read(path);
+        folder.CheckAssets();
+        report.AddAll(folder.Findings(), shown + '/', shown + '/');
+        // A change to a step that has not reached the later steps: see the last build's record.
+        int error = 0;
+        const CFolder out = programDir.isEmpty()
+                                ? CFolder::Open(path, false, &error).Child("build", false, &error)
+                                : CFolder::Open(programDir, false, &error);
+        CFindings notes;
+        AddPendingNotes(out, folder,
+                        "bolto-lesson propagate " + shown +
+                            (programDir.isEmpty() ? QString() : " --out " + programDir),
+                        notes);
+        report.AddAll(notes, shown + '/', shown + '/');
+        if (result.read) {
+            result.source = folder.ToSource();
+            for (const CSourceFolder::Step &step : folder.m_steps)
+                result.stepFiles.push_back(shown + '/' + step.file);
         }
-        source = folder.ToSource();
-        return true;
+        return result;
     }
     QJsonObject object;
     if (!ReadJsonObject(path, object))
-        return false;
+        return result;
     QString error;
     if (!CLessonSource::IsSource(object))
         error = "an authoring source needs \"pages\", or is a folder with lesson.json";
-    if (!error.isEmpty() || !source.Read(object, &error)) {
-        PrintOut(QString("%1: %2").arg(path, error));
-        return false;
+    if (!error.isEmpty() || !result.source.Read(object, &error)) {
+        report.Add({0, shown, shown, 0, 0, "source-invalid", error, false});
+        return result;
     }
-    return true;
+    result.read = true;
+    return result;
 }
 } // namespace
 
@@ -45,75 +74,105 @@ int RunCheck(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Reports faults of a lesson, one per line with its cause, and exits 1; prints\n"
+        "Reports every fault of a lesson in one pass, grouped by step, and exits 1; prints\n"
         "\"OK: N pages\" and exits 0 when there are none. FILE is a lesson file, or a lesson\n"
         "source (a folder of programs or a JSON source), which is then built and checked.\n"
         "With a source, every step is replayed from an empty program and compared with the\n"
         "source's program; without programs the check is reported as partial. Steps are named\n"
-        "as the learner sees them: \"ステップ n / N\".");
+        "as the learner sees them: \"ステップ n / N\". Notes (\"note:\") fail nothing.");
     parser.addPositionalArgument("FILE", "the lesson file (.blsh) or its source");
     const QCommandLineOption programDir(
         "program-dir", "where the lesson folder lies (default: the folder of FILE)", "DIR");
     const QCommandLineOption sourceOption(
         "source", "the lesson's source: a folder of programs or a JSON source", "SOURCE");
+    const QCommandLineOption jsonOption(
+        "json", "print the findings as JSON: each with step, file, line, column, code, message");
     parser.addOption(programDir);
     parser.addOption(sourceOption);
+    parser.addOption(jsonOption);
     ProcessCommandArguments(parser, arguments, 1);
-    const QString path = parser.positionalArguments().first();
+    // Paths are made absolute once, here; messages name them as they were given.
+    const QString shown = QDir::cleanPath(parser.positionalArguments().first());
+    const QString path = QDir::cleanPath(QDir(shown).absolutePath());
+    const QString givenPages = parser.isSet(programDir)
+                                   ? QDir::cleanPath(QDir(parser.value(programDir)).absolutePath())
+                                   : QString();
 
+    CFindings report;
     CBolto lesson;
-    CLessonSource source;
+    CheckedSource source;
     bool haveSource = false;
-    QString pagesDir = parser.value(programDir);
+    QString pagesDir = givenPages;
     const bool fileIsSource = QFileInfo(path).isDir() || path.endsWith(".json");
     if (fileIsSource) {
-        if (!readSource(path, source))
-            return 1;
-        source.FillLesson(lesson);
-        haveSource = true;
+        source = readSource(shown, givenPages, report);
+        haveSource = source.read;
+        if (source.read)
+            source.source.FillLesson(lesson);
         // The pages of a source folder are where build puts them.
         if (pagesDir.isEmpty())
             pagesDir = QFileInfo(path).isDir() ? QDir(path).filePath("build")
                                                : QFileInfo(path).absolutePath();
-    } else if (!LoadLessonForTool(path, lesson)) {
+    } else if (!LoadLessonForTool(shown, lesson)) {
         return 1;
     }
     if (parser.isSet(sourceOption)) {
-        if (!readSource(parser.value(sourceOption), source))
-            return 1;
-        haveSource = true;
+        CheckedSource other =
+            readSource(QDir::cleanPath(parser.value(sourceOption)), QString(), report);
+        if (other.read) {
+            source.source = std::move(other.source);
+            haveSource = true;
+        }
     }
     if (pagesDir.isEmpty())
         pagesDir = QFileInfo(path).absolutePath();
 
     CLessonChecker checker(lesson);
-    checker.CheckLists();
-    checker.CheckSnippets();
-    // A source folder's pages come from the same source; check them once built.
-    const bool unbuilt =
-        QFileInfo(path).isDir() && !parser.isSet(programDir) &&
-        !QFileInfo(QDir(pagesDir).filePath(FromCp932(lesson.m_folderName) + "/html")).isDir();
-    if (!unbuilt) {
-        checker.CheckTutorialPages(pagesDir);
-        checker.CheckPageContents(pagesDir);
+    checker.SetLessonFile(shown);
+    checker.SetStepFiles(source.stepFiles);
+    const bool lessonKnown = !fileIsSource || source.read;
+    if (lessonKnown) {
+        checker.CheckLists();
+        checker.CheckSnippets();
+        // A source folder's pages come from the same source; check them once built.
+        const bool unbuilt =
+            QFileInfo(path).isDir() && givenPages.isEmpty() &&
+            !QFileInfo(QDir(pagesDir).filePath(FromCp932(lesson.m_folderName) + "/html")).isDir();
+        if (!unbuilt) {
+            checker.CheckTutorialPages(pagesDir);
+            checker.CheckPageContents(pagesDir);
+        }
+        // A folder of programs has named what its programs load; a lesson file is checked
+        // against its lesson folder as it lies.
+        if (!QFileInfo(path).isDir() && !lesson.m_folderName.empty() &&
+            IsBelowProgramDirectory(LessonFolderPath(lesson.m_folderName)))
+            checker.CheckProgramAssets(CLessonChecker::FolderLookup(
+                QDir(pagesDir).filePath(LessonFolderPath(lesson.m_folderName))));
+        if (haveSource && !fileIsSource)
+            checker.CompareWithSource(source.source);
+        checker.ReplaySteps(haveSource ? &source.source : nullptr);
+        report.AddAll(checker.Findings());
     }
-    if (haveSource) {
-        if (!fileIsSource)
-            checker.CompareWithSource(source);
-        checker.ReplaySteps(source);
-    } else {
-        checker.ReplaySteps(CLessonSource::WithoutPrograms(lesson));
+
+    const bool ok = !report.HasFaults() && lessonKnown;
+    const QString partial = ok ? checker.Partial() : QString();
+    if (parser.isSet(jsonOption)) {
+        QJsonObject summary{{"file", shown},
+                            {"pages", lesson.GetPageCount()},
+                            {"ok", ok},
+                            {"partial", partial.isEmpty() ? QJsonValue() : QJsonValue(partial)}};
+        const QByteArray json = report.Json(summary);
+        std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
+        return ok ? 0 : 1;
     }
-    if (checker.Faults().isEmpty()) {
-        if (!checker.Partial().isEmpty())
-            PrintOut(QString("checked partially: %1 pages; %2")
-                         .arg(lesson.GetPageCount())
-                         .arg(checker.Partial()));
-        else
-            PrintOut(QString("OK: %1 pages").arg(lesson.GetPageCount()));
-        return 0;
-    }
-    for (const QString &line : checker.Faults())
+    for (const QString &line : report.TextLines())
         PrintOut(line);
-    return 1;
+    if (!ok)
+        return 1;
+    if (!partial.isEmpty())
+        PrintOut(
+            QString("checked partially: %1 pages; %2").arg(lesson.GetPageCount()).arg(partial));
+    else
+        PrintOut(QString("OK: %1 pages").arg(lesson.GetPageCount()));
+    return 0;
 }

@@ -13,3 +13,7 @@ int RunNew(const QStringList &arguments);
 int RunInstall(const QStringList &arguments);
 // The expected program after a number of steps.
 int RunExpected(const QStringList &arguments);
+// Edits of a source's steps that keep the later steps in line (stepedit.h).
+int RunPropagate(const QStringList &arguments);
+int RunInsert(const QStringList &arguments);
+int RunRemove(const QStringList &arguments);

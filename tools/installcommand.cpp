@@ -1,18 +1,20 @@
 #include "command.h"
 
 #include "lesson/bolto.h"
-#include "lesson/lessonfile.h"
 #include "platform/lessonfolder.h"
 #include "platform/lessonroots.h"
+#include "safefile.h"
 #include "toolio.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -21,37 +23,9 @@ bool writableDir(const QString &dir)
     return QFileInfo(dir).isDir() && ::access(QFile::encodeName(dir).constData(), W_OK) == 0;
 }
 
-// Copies a file over its older copy; a fresh copy first, so a failure leaves the old one whole.
-bool copyFile(const QString &from, const QString &to)
+QString systemMessage(int error)
 {
-    const QString partial = to + ".part";
-    QFile::remove(partial);
-    if (!QDir().mkpath(QFileInfo(to).path()) || !QFile::copy(from, partial)) {
-        PrintError(QString("%1: cannot write it").arg(to));
-        return false;
-    }
-    QFile::remove(to);
-    if (!QFile::rename(partial, to)) {
-        PrintError(QString("%1: cannot write it").arg(to));
-        QFile::remove(partial);
-        return false;
-    }
-    return true;
-}
-
-bool copyTree(const QString &from, const QString &to)
-{
-    // Regular files only: a lesson from a stranger brings no links pointing elsewhere.
-    QDirIterator it(from, QDir::Files | QDir::NoSymLinks | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        if (!QFileInfo(file).isFile() || QFileInfo(file).isSymLink())
-            continue;
-        if (!copyFile(file, QDir(to).filePath(QDir(from).relativeFilePath(file))))
-            return false;
-    }
-    return true;
+    return QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO));
 }
 } // namespace
 
@@ -60,8 +34,11 @@ int RunInstall(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Puts a lesson file and its lesson folder (the one next to it, named in the lesson)\n"
-        "where the player finds them: next to the program when that folder can be written,\n"
-        "else in the user's own lesson folder, which the player also searches.");
+        "where the player finds them: run as root, in the machine's lesson folder\n"
+        "/usr/local/share/bolto/lessons for every user; otherwise next to the program when\n"
+        "that folder can be written, else in the user's own lesson folder, which the player\n"
+        "also searches. Only regular files are copied, none with more permission than\n"
+        "rw-r--r--; a lesson folder that is a symbolic link is refused.");
     parser.addPositionalArgument("LESSON", "the lesson file (.blsh), its folder beside it");
     const QCommandLineOption programDir(
         "program-dir", "the program's folder (default: this tool's folder)", "DIR");
@@ -69,37 +46,85 @@ int RunInstall(const QStringList &arguments)
     parser.addOption(programDir);
     parser.addOption(userOption);
     ProcessCommandArguments(parser, arguments, 1);
-    const QString lessonPath = parser.positionalArguments().first();
+    const QString lessonPath = QDir::cleanPath(parser.positionalArguments().first());
+    const QString lessonAbsolute = QFileInfo(lessonPath).absoluteFilePath();
 
     CBolto lesson;
     if (!LoadLessonForTool(lessonPath, lesson))
         return 1;
-    const QString folder = LessonFolderPath(lesson.m_folderName);
+    const QString folder = QDir::cleanPath(LessonFolderPath(lesson.m_folderName));
     if (!IsBelowProgramDirectory(folder)) {
         PrintError(QString("%1: the lesson's folder \"%2\" is not below the program directory; "
                            "the player would refuse it")
                        .arg(lessonPath, folder));
         return 1;
     }
-    const QString source = QDir(QFileInfo(lessonPath).absolutePath()).filePath(folder);
-    if (!QFileInfo(source + "/html/index0.html").isFile()) {
+    // The lesson folder beside the file, every part of it a real folder: a lesson that is a
+    // link to elsewhere would install whatever it points at.
+    int error = 0;
+    const CFolder beside = CFolder::Open(QFileInfo(lessonAbsolute).absolutePath(), false, &error);
+    const CFolder source = beside.Child(folder, false, &error);
+    if (!source.IsOpen()) {
+        PrintError(QString("%1: the lesson folder %2 beside it: %3")
+                       .arg(lessonPath, folder, FolderErrorText(error)));
+        return 1;
+    }
+    const CFolder pages = source.Child("html", false, &error);
+    struct stat st;
+    if (!pages.IsOpen() || ::fstatat(pages.Fd(), "index0.html", &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode)) {
         PrintError(QString("%1: no first page %2/html/index0.html next to the lesson file")
                        .arg(lessonPath, folder));
         return 1;
     }
-    const QString program = parser.isSet(programDir) ? parser.value(programDir)
-                                                     : QCoreApplication::applicationDirPath();
-    const QString root =
-        !parser.isSet(userOption) && writableDir(program) ? program : UserLessonRoot();
-    if (!QDir().mkpath(root)) {
-        PrintError(QString("%1: cannot create the folder").arg(root));
+
+    // Root installs for the machine, never into the package's own folder.
+    QString root;
+    if (parser.isSet(userOption))
+        root = UserLessonRoot();
+    else if (parser.isSet(programDir))
+        root = writableDir(parser.value(programDir)) ? parser.value(programDir) : UserLessonRoot();
+    else if (::geteuid() == 0)
+        root = SystemLessonRoot();
+    else
+        root = writableDir(QCoreApplication::applicationDirPath())
+                   ? QCoreApplication::applicationDirPath()
+                   : UserLessonRoot();
+    root = QDir::cleanPath(QDir(root).absolutePath());
+    const CFolder target = CFolder::Open(root, true, &error);
+    if (!target.IsOpen()) {
+        PrintError(QString("%1: cannot create the folder: %2").arg(root, systemMessage(error)));
         return 1;
     }
-    const QString target = QDir(root).filePath(QFileInfo(lessonPath).fileName());
-    if (QFileInfo(target).absoluteFilePath() != QFileInfo(lessonPath).absoluteFilePath() &&
-        (!copyTree(source, QDir(root).filePath(folder)) || !copyFile(lessonPath, target)))
+    const QString name = QFileInfo(lessonAbsolute).fileName();
+    if (QDir::cleanPath(QFileInfo(lessonAbsolute).absolutePath()) == root) {
+        PrintOut(QString("%1 is installed in %2 already").arg(name, root));
+        return 0;
+    }
+    const CFolder targetFolder = target.Child(folder, true, &error);
+    CTreeCopy copy;
+    if (!targetFolder.IsOpen() || !CopyTree(source, targetFolder, copy)) {
+        PrintError(
+            QString("%1/%2: cannot write it: %3")
+                .arg(root, QDir(folder).filePath(copy.failedPath),
+                     targetFolder.IsOpen() ? systemMessage(copy.error) : FolderErrorText(error)));
         return 1;
-    PrintOut(QString("%1 and %2/ installed in %3")
-                 .arg(QFileInfo(lessonPath).fileName(), folder, QDir::cleanPath(root)));
+    }
+    for (const QString &skipped : copy.skipped)
+        PrintError(QString("%1/%2/%3: note: skipped, %4; only regular files are installed")
+                       .arg(QFileInfo(lessonPath).path(), folder, skipped.section(": ", 0, 0),
+                            skipped.section(": ", 1)));
+    // The lesson file last: the player lists it only once its pages are in place.
+    const int in = OpenRegularFile(lessonAbsolute, &error);
+    struct stat lessonStat;
+    const bool copied = in >= 0 && ::fstat(in, &lessonStat) == 0 &&
+                        CopyOpenFile(in, CopyMode(lessonStat.st_mode), target, name, &error);
+    if (in >= 0)
+        ::close(in);
+    if (!copied) {
+        PrintError(QString("%1/%2: cannot write it: %3").arg(root, name, systemMessage(error)));
+        return 1;
+    }
+    PrintOut(QString("%1 and %2/ installed in %3").arg(name, folder, root));
     return 0;
 }

@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <map>
+
 namespace {
 // Whether the character at `at` is text right after a string that closed early: `"a "b" c"`
 // parses as the string "a " followed by junk, which the parser reports as a missing comma.
@@ -72,6 +74,31 @@ QString expectation(const QJsonParseError &error, const QByteArray &text)
         what += "; a '\"' inside a string is written \\\"";
     return what;
 }
+// "a full-width ： (U+FF1A) stands where JSON needs ':'" when the character at the 1-based line
+// and column is full-width punctuation; empty otherwise.
+QString fullWidthAt(const QByteArray &text, int line, int column)
+{
+    static const std::map<char16_t, char> kAscii = {
+        {u'：', ':'}, {u'，', ','}, {u'、', ','}, {u'｛', '{'}, {u'｝', '}'}, {u'［', '['},
+        {u'］', ']'}, {u'＂', '"'}, {u'“', '"'},  {u'”', '"'},  {u'　', ' '},
+    };
+    const QList<QByteArray> lines = text.split('\n');
+    if (line < 1 || line > lines.size())
+        return {};
+    const QString lineText = QString::fromUtf8(lines.at(line - 1));
+    const int at = column - 1;
+    if (at < 0 || at >= lineText.size())
+        return {};
+    const auto ascii = kAscii.find(lineText.at(at).unicode());
+    if (ascii == kAscii.end())
+        return {};
+    const QString what =
+        ascii->second == ' ' ? QString("a space") : QString("'%1'").arg(ascii->second);
+    return QString("a full-width %1 (U+%2) stands where JSON needs %3; write it in ASCII")
+        .arg(lineText.at(at))
+        .arg(QString::number(lineText.at(at).unicode(), 16).toUpper())
+        .arg(what);
+}
 } // namespace
 
 void LineAndColumn(const QByteArray &text, qsizetype offset, int &line, int &column)
@@ -91,10 +118,13 @@ bool ParseJsonObject(const QByteArray &text, QJsonObject &object, QString *error
         int line = 0;
         int column = 0;
         LineAndColumn(text, std::max(0, parseError.offset - 1), line, column);
-        *error = QString("line %1, column %2: %3")
-                     .arg(line)
-                     .arg(column)
-                     .arg(expectation(parseError, text));
+        QString what = expectation(parseError, text);
+        // A Japanese input method gives full-width punctuation, which JSON does not read as its
+        // own: name the character rather than guess at quotes.
+        const QString found = fullWidthAt(text, line, column);
+        if (!found.isEmpty())
+            what = found;
+        *error = QString("line %1, column %2: %3").arg(line).arg(column).arg(what);
         return false;
     }
     if (!document.isObject()) {

@@ -1,9 +1,9 @@
 #include "lessonjson.h"
 
+#include "cp932text.h"
 #include "lesson/bolto.h"
 #include "platform/codepage.h"
 #include "platform/qtcodepage.h"
-#include "sourcefolder.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -60,7 +60,7 @@ bool EncodeCp932Exactly(const QString &text, std::string &bytes, QString *error)
     if (FromCp932(bytes, &valid) == text && valid)
         return true;
     // Name the first character that does not survive, and what to write instead.
-    *error = Cp932Problem(text);
+    *error = FirstCp932Problem(text);
     if (error->isEmpty())
         *error = "the text has no exact code page 932 form";
     *error += "; or write the string as {\"hex\": ...} to give its bytes";

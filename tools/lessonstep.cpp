@@ -4,22 +4,24 @@
 
 #include <dtl/dtl.hpp>
 
+#include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-std::vector<std::string> utf8Lines(const QString &text)
+std::vector<std::string> utf8Lines(const QStringList &lines)
 {
-    std::vector<std::string> lines;
-    for (const QString &line : SplitKeepingEnds(text))
-        lines.push_back(line.toStdString());
-    return lines;
+    std::vector<std::string> result;
+    for (const QString &line : lines)
+        result.push_back(line.toStdString());
+    return result;
 }
 
-// How many places the change touches, as a unified diff groups them: changes at most six
-// unchanged lines apart are one place, which the learner's Replace covers in one go (a Replace
-// that keeps a line or two in the middle is a normal step).
+// How many places the change touches, as a unified diff groups them: changes with at most four
+// unchanged lines between them are one place, which the learner's Replace covers in one go (a
+// Replace that keeps a line or two in the middle is a normal step).
 int changedPlaces(const std::vector<std::string> &a, const std::vector<std::string> &b)
 {
     dtl::Diff<std::string> diff(a, b);
@@ -50,15 +52,11 @@ StepChange ComputeStep(const QString &before, const QString &after)
 {
     const QStringList a = SplitKeepingEnds(before);
     const QStringList b = SplitKeepingEnds(after);
-    qsizetype prefix = 0;
-    while (prefix < a.size() && prefix < b.size() && a[prefix] == b[prefix])
-        ++prefix;
     // The prefix wins where the change could sit in several places (an added line equal to its
     // neighbour): the change goes as late as it can, after the lines the learner already has.
-    qsizetype suffix = 0;
-    while (suffix < a.size() - prefix && suffix < b.size() - prefix &&
-           a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix])
-        ++suffix;
+    const auto [common, trailing] = CommonEnds(a, b);
+    const qsizetype prefix = qsizetype(common);
+    const qsizetype suffix = qsizetype(trailing);
     const QStringList removed = a.mid(prefix, a.size() - prefix - suffix);
     const QStringList added = b.mid(prefix, b.size() - prefix - suffix);
 
@@ -66,8 +64,9 @@ StepChange ComputeStep(const QString &before, const QString &after)
     change.line = int32_t(prefix + 1);
     if (removed.isEmpty() && added.isEmpty())
         return change;
+    // The lines around the change are equal, so the places are counted in the change alone.
     if (!removed.isEmpty() && !added.isEmpty() &&
-        changedPlaces(utf8Lines(before), utf8Lines(after)) > 1) {
+        changedPlaces(utf8Lines(removed), utf8Lines(added)) > 1) {
         change.outcome = StepChange::severalHunks;
         change.hunks = UnifiedDiff(before, after, "before", "after");
         return change;
@@ -89,30 +88,91 @@ StepChange ComputeStep(const QString &before, const QString &after)
     return change;
 }
 
-QString UnifiedDiff(const QString &a, const QString &b, const QString &nameA, const QString &nameB)
+QString UnifiedDiff(const QString &a, const QString &b, const QString &nameA, const QString &nameB,
+                    int firstLine)
 {
-    // Compared without line breaks, so a missing last one shows as its own note.
-    auto bare = [](const QString &text) {
-        std::vector<std::string> lines;
-        for (QString line : SplitKeepingEnds(text)) {
-            const bool ended = line.endsWith('\n');
-            if (ended)
-                line.chop(1);
-            lines.push_back(line.toStdString() + (ended ? "" : "\n\\ No newline at end of file"));
+    if (a == b)
+        return {};
+    // Lines as views, compared without their line breaks, so a missing last one shows as its
+    // own note; only the lines around the difference are copied for the diff engine.
+    struct Line
+    {
+        QStringView text;
+        bool ended;
+        bool operator==(const Line &other) const
+        {
+            return ended == other.ended && text == other.text;
+        }
+    };
+    auto split = [](const QString &text) {
+        std::vector<Line> lines;
+        qsizetype start = 0;
+        while (start < text.size()) {
+            const qsizetype end = text.indexOf('\n', start);
+            if (end < 0) {
+                lines.push_back({QStringView(text).mid(start), false});
+                break;
+            }
+            lines.push_back({QStringView(text).mid(start, end - start), true});
+            start = end + 1;
         }
         return lines;
     };
-    const std::vector<std::string> la = bare(a);
-    const std::vector<std::string> lb = bare(b);
-    if (la == lb)
-        return {};
-    dtl::Diff<std::string> diff(la, lb);
+    auto bare = [](const Line &line) {
+        return line.text.toString().toStdString() +
+               (line.ended ? "" : "\n\\ No newline at end of file");
+    };
+    const std::vector<Line> la = split(a);
+    const std::vector<Line> lb = split(b);
+    const auto [prefix, suffix] = CommonEnds(la, lb);
+    const size_t changedA = la.size() - prefix - suffix;
+    const size_t changedB = lb.size() - prefix - suffix;
+    const long long shift = firstLine - 1;
+    std::ostringstream out;
+    out << "--- " << nameA.toStdString() << "\n+++ " << nameB.toStdString() << "\n";
+    // A diff's cost grows with the product of the lines that differ: beyond a few thousand,
+    // the start of the difference is shown instead.
+    constexpr size_t kWholeDiffLines = 4000;
+    constexpr size_t kShownLines = 20;
+    if (changedA + changedB > kWholeDiffLines) {
+        out << "@@ -" << prefix + 1 + shift << "," << changedA << " +" << prefix + 1 + shift << ","
+            << changedB << " @@ too many lines differ to show them all; the first of them:\n";
+        for (size_t i = 0; i < std::min(changedA, kShownLines); ++i)
+            out << "-" << bare(la[prefix + i]) << "\n";
+        for (size_t i = 0; i < std::min(changedB, kShownLines); ++i)
+            out << "+" << bare(lb[prefix + i]) << "\n";
+        return QString::fromStdString(out.str());
+    }
+    // The three lines of context on either side are all the diff needs of the equal parts.
+    constexpr size_t kContext = 3;
+    const size_t from = prefix > kContext ? prefix - kContext : 0;
+    const size_t tail = suffix > kContext ? suffix - kContext : 0;
+    std::vector<std::string> wa;
+    std::vector<std::string> wb;
+    for (size_t i = from; i < la.size() - tail; ++i)
+        wa.push_back(bare(la[i]));
+    for (size_t i = from; i < lb.size() - tail; ++i)
+        wb.push_back(bare(lb[i]));
+    dtl::Diff<std::string> diff(wa, wb);
     diff.onHuge();
     diff.compose();
     diff.composeUnifiedHunks();
-    std::ostringstream out;
-    out << "--- " << nameA.toStdString() << "\n+++ " << nameB.toStdString() << "\n";
-    diff.printUnifiedFormat(out);
+    std::ostringstream hunks;
+    diff.printUnifiedFormat(hunks);
+    // The hunks count lines from the window's start; the reader counts from the text's.
+    std::istringstream lines(hunks.str());
+    std::string line;
+    while (std::getline(lines, line)) {
+        long long startA = 0, countA = 0, startB = 0, countB = 0;
+        if (std::sscanf(line.c_str(), "@@ -%lld,%lld +%lld,%lld @@", &startA, &countA, &startB,
+                        &countB) == 4) {
+            const long long offset = (long long)from + shift;
+            out << "@@ -" << (startA > 0 ? startA + offset : 0) << "," << countA << " +"
+                << (startB > 0 ? startB + offset : 0) << "," << countB << " @@\n";
+            continue;
+        }
+        out << line << "\n";
+    }
     return QString::fromStdString(out.str());
 }
 

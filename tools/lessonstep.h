@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 struct StepChange
 {
@@ -25,12 +27,32 @@ struct StepChange
 
 StepChange ComputeStep(const QString &before, const QString &after);
 
+// How many leading items two sequences share, and then how many trailing ones, which never reach
+// into the leading ones: what lies between is where they differ.
+template <typename Sequence>
+std::pair<size_t, size_t> CommonEnds(const Sequence &a, const Sequence &b)
+{
+    const size_t sizeA = size_t(a.size());
+    const size_t sizeB = size_t(b.size());
+    size_t prefix = 0;
+    while (prefix < sizeA && prefix < sizeB && a[prefix] == b[prefix])
+        ++prefix;
+    size_t suffix = 0;
+    while (suffix < sizeA - prefix && suffix < sizeB - prefix &&
+           a[sizeA - 1 - suffix] == b[sizeB - 1 - suffix])
+        ++suffix;
+    return {prefix, suffix};
+}
+
 // Lines with their line breaks; the text after the last break is one more line.
 QStringList SplitKeepingEnds(const QString &text);
 
 // A unified diff ("--- a", "+++ b", "@@ ... @@" hunks with three lines of context) of two
-// texts, line by line; empty when they are equal.
-QString UnifiedDiff(const QString &a, const QString &b, const QString &nameA, const QString &nameB);
+// texts, line by line; empty when they are equal. When the texts are parts of longer ones that
+// start alike, `firstLine` is the line number their first line has there. Beyond a few thousand
+// changed lines only the first of them are shown.
+QString UnifiedDiff(const QString &a, const QString &b, const QString &nameA, const QString &nameB,
+                    int firstLine = 1);
 
 // The same step as a Replace of the whole lines first..last of `before`, for an author who wants
 // the learner to rewrite a block rather than the few lines that changed in it. The range must

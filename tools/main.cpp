@@ -24,13 +24,16 @@ constexpr Command kCommands[] = {
     {"new", "start a lesson source folder with one example step", RunNew},
     {"install", "put a lesson where the player finds it", RunInstall},
     {"expected", "print the program expected after step N", RunExpected},
+    {"propagate", "carry a change made to step N into every later step", RunPropagate},
+    {"insert", "insert a new step after step N, renumbering the later ones", RunInsert},
+    {"remove", "remove step N and its change, renumbering the later ones", RunRemove},
 };
 
 QString description()
 {
     QString text = "Reads, writes and checks Bolto lesson files (.blsh).\n\nCommands:\n";
     for (const Command &command : kCommands)
-        text += QString("  %1  %2\n").arg(QString(command.name), -8).arg(command.summary);
+        text += QString("  %1  %2\n").arg(QString(command.name), -9).arg(command.summary);
     text += "\nRun 'bolto-lesson COMMAND --help' for the arguments of a command.";
     return text;
 }
@@ -46,8 +49,9 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(description());
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument("command", "dump, pack, check, build, new, install or expected",
-                                 "COMMAND [ARGS...]");
+    parser.addPositionalArgument(
+        "command", "dump, pack, check, build, new, install, expected, propagate, insert or remove",
+        "COMMAND [ARGS...]");
     // Everything after the command word belongs to the command, its options included.
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     // Arguments are read as bytes, so that file names that are not UTF-8 open as they are.

@@ -1,66 +1,29 @@
 #include "sourcefolder.h"
 
 #include "jsontext.h"
+#include "lessonchecker.h"
 #include "lessonjson.h"
-#include "platform/lessonfolder.h"
+#include "safefile.h"
 
 #include "lesson/bolto.h"
+#include "platform/lessonfolder.h"
+#include "platform/pathbytes.h"
 #include "platform/qtcodepage.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <md4c-html.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <map>
+#include <sys/stat.h>
 
 namespace {
-// Characters authors paste from word processors that code page 932 spells differently.
-const std::map<char32_t, char32_t> kNearest = {
-    {0x2014, 0x2015}, // EM DASH -> HORIZONTAL BAR
-    {0x2013, 0x2010}, // EN DASH -> HYPHEN
-    {0x2012, 0x2010}, // FIGURE DASH -> HYPHEN
-    {0x301C, 0xFF5E}, // WAVE DASH -> FULLWIDTH TILDE
-    {0x2016, 0x2225}, // DOUBLE VERTICAL LINE -> PARALLEL TO
-    {0x2212, 0xFF0D}, // MINUS SIGN -> FULLWIDTH HYPHEN-MINUS
-    {0x00A2, 0xFFE0}, // CENT SIGN
-    {0x00A3, 0xFFE1}, // POUND SIGN
-    {0x00AC, 0xFFE2}, // NOT SIGN
-    {0x00A0, 0x0020}, // NO-BREAK SPACE -> SPACE
-    {0x00A6, 0xFFE4}, // BROKEN BAR
-};
-
-bool inCp932(const QString &one)
-{
-    bool valid = false;
-    return FromCp932(ToCp932(one), &valid) == one && valid;
-}
-
-QString codeName(char32_t code)
-{
-    return QString("U+%1").arg(QString::number(uint(code), 16).toUpper().rightJustified(4, '0'));
-}
-
-QString nearestInCp932(char32_t code, const QString &one)
-{
-    QString candidate;
-    const auto it = kNearest.find(code);
-    if (it != kNearest.end())
-        candidate = QString::fromUcs4(&it->second, 1);
-    else
-        candidate = one.normalized(QString::NormalizationForm_KC);
-    if (candidate.isEmpty() || candidate == one || !inCp932(candidate))
-        return {};
-    if (candidate == " ")
-        return "a space";
-    return candidate.size() == 1
-               ? QString("%1 (%2)").arg(candidate, codeName(candidate.at(0).unicode()))
-               : candidate;
-}
-
 std::string toLessonBytes(const QString &lfText)
 {
     QString text = lfText;
@@ -180,43 +143,55 @@ QString fillTemplate(const QString &text, const std::map<QString, QString> &fiel
     return out + text.mid(done);
 }
 
-// Step and page files are named by number: "01.html", "2.js", "10.md".
-int fileNumber(const QString &name)
+// Where bytes stop being UTF-8: the offset of the first byte that does not fit, or -1.
+qsizetype firstInvalidUtf8(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const unsigned char c = p[i];
+        int more = 0;
+        char32_t code = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+            code = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            code = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            code = c & 0x07;
+        } else {
+            return i;
+        }
+        for (int k = 1; k <= more; ++k) {
+            if (i + k >= size || (p[i + k] & 0xC0) != 0x80)
+                return i;
+            code = (code << 6) | (p[i + k] & 0x3F);
+        }
+        if ((more == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+            (more == 3 && (code < 0x10000 || code > 0x10FFFF)))
+            return i;
+        i += more + 1;
+    }
+    return -1;
+}
+
+QString twoDigits(int number)
+{
+    return QString("%1").arg(number, 2, 10, QChar('0'));
+}
+} // namespace
+
+int StepFileNumber(const QString &name)
 {
     static const QRegularExpression pattern("^(\\d{1,4})\\.[^.]+$");
     const QRegularExpressionMatch match = pattern.match(name);
     return match.hasMatch() ? match.captured(1).toInt() : -1;
-}
-} // namespace
-
-QString Cp932Problem(const QString &text)
-{
-    int line = 1;
-    int column = 1;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QString one = text.mid(i, length);
-        if (one == "\n") {
-            ++line;
-            column = 1;
-            continue;
-        }
-        if (!inCp932(one)) {
-            const char32_t code = length == 2 ? QChar::surrogateToUcs4(one.at(0), one.at(1))
-                                              : char32_t(one.at(0).unicode());
-            QString message = QString("line %1, column %2: %3 (%4) has no code page 932 form")
-                                  .arg(line)
-                                  .arg(column)
-                                  .arg(codeName(code), one);
-            const QString nearest = nearestInCp932(code, one);
-            if (!nearest.isEmpty())
-                message += "; the nearest it has is " + nearest;
-            return message;
-        }
-        i += length - 1;
-        ++column;
-    }
-    return {};
 }
 
 bool CSourceFolder::IsSourceFolder(const QString &path)
@@ -224,60 +199,108 @@ bool CSourceFolder::IsSourceFolder(const QString &path)
     return QFileInfo(path).isDir() && QFileInfo::exists(QDir(path).filePath("lesson.json"));
 }
 
-QString CSourceFolder::StepLabel(int index) const
+QString CSourceFolder::StepLabel(int number) const
 {
-    return QString("ステップ %1 / %2").arg(index + 1).arg(m_steps.size());
+    return QString("ステップ %1 / %2").arg(number).arg(m_lastNumber);
 }
 
-bool CSourceFolder::readText(const QString &relative, QString &text)
+QString CSourceFolder::stepWhere(const Step &step) const
 {
-    const QString path = QDir(m_dir).filePath(relative);
-    m_inputs.append(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fault(QString("%1: cannot read it: %2").arg(relative, file.errorString()));
+    return QString("%1 (%2)").arg(StepLabel(step.number), step.file);
+}
+
+void CSourceFolder::fault(const QString &where, int step, const QString &file, const QString &code,
+                          const QString &message, int line, int column)
+{
+    m_findings.Add({step, where, file, line, column, code, message, false});
+}
+
+void CSourceFolder::note(const QString &where, int step, const QString &file, const QString &code,
+                         const QString &message)
+{
+    m_findings.Add({step, where, file, 0, 0, code, message, true});
+}
+
+bool CSourceFolder::readText(const CFolder &folder, const QString &relative, int step,
+                             QString &text)
+{
+    m_inputs.append(QDir(m_dir).filePath(relative));
+    const QString name = relative.section('/', -1);
+    QByteArray bytes;
+    int error = 0;
+    switch (ReadFileAt(folder, name, kFileLimit, bytes, &error)) {
+    case ReadResult::ok:
+        break;
+    case ReadResult::missing:
+        fault(relative, step, relative, "file-missing", "missing");
+        return false;
+    case ReadResult::notRegular:
+        fault(relative, step, relative, "file-not-regular",
+              QString("%1, not a regular file; the source is read from regular files only")
+                  .arg(EntryKindName(folder, name)));
+        return false;
+    case ReadResult::tooLarge:
+        fault(relative, step, relative, "file-too-large",
+              QString("larger than %1 MB; a lesson's source files are far smaller")
+                  .arg(kFileLimit >> 20));
+        return false;
+    case ReadResult::failed:
+        fault(relative, step, relative, "file-unreadable",
+              "cannot read it: " + QString::fromLocal8Bit(std::strerror(error)));
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    text = decoder.decode(bytes);
-    if (decoder.hasError()) {
-        fault(QString("%1: the file is not UTF-8; save it as UTF-8").arg(relative));
+    const qsizetype bad = firstInvalidUtf8(bytes);
+    if (bad >= 0) {
+        bool cp932 = false;
+        FromCp932(bytes.toStdString(), &cp932);
+        int line = 0;
+        int column = 0;
+        LineAndColumn(bytes.left(bad), bad, line, column);
+        fault(relative, step, relative, "file-not-utf8",
+              cp932 ? QString("the file is in Shift_JIS (code page 932); save it as UTF-8")
+                    : QString("the file is not UTF-8 from here on; save it as UTF-8"),
+              line, column);
         return false;
     }
+    text = QString::fromUtf8(bytes);
+    bytes = QByteArray();
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     text.replace("\r\n", "\n");
     return true;
 }
 
-bool CSourceFolder::readSettings()
+bool CSourceFolder::readSettings(const CFolder &folder)
 {
     QString text;
-    if (!readText("lesson.json", text))
+    if (!readText(folder, "lesson.json", 0, text))
         return false;
     QJsonObject object;
     QString error;
     if (!ParseJsonObject(text.toUtf8(), object, &error)) {
-        fault("lesson.json: " + error);
+        fault("lesson.json", 0, "lesson.json", "json-syntax", error);
         return false;
     }
-    static const QStringList keys = {"title", "folder", "replace"};
+    // "$schema" names the schema for an editor; the tool has no use for it.
+    static const QStringList keys = {"title", "folder", "replace", "$schema"};
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (!keys.contains(it.key()))
-            fault(QString("lesson.json: unknown key \"%1\"; a lesson source has %2")
-                      .arg(it.key(), keys.join(", ")));
+            fault("lesson.json", 0, "lesson.json", "json-unknown-key",
+                  QString("unknown key \"%1\"; a lesson source has title, folder, replace")
+                      .arg(it.key()));
     }
     static const QRegularExpression range("^\\s*(\\d{1,6})\\s*-\\s*(\\d{1,6})\\s*$");
     const QJsonObject widen = object.value("replace").toObject();
     if (object.contains("replace") && !object.value("replace").isObject())
-        fault("lesson.json: \"replace\" must be an object such as {\"7\": \"10-13\"}");
+        fault("lesson.json", 0, "lesson.json", "json-value",
+              "\"replace\" must be an object such as {\"7\": \"10-13\"}");
     for (auto it = widen.begin(); it != widen.end(); ++it) {
         const QRegularExpressionMatch match = range.match(it.value().toString());
         bool numbered = false;
         const int step = it.key().toInt(&numbered);
         if (!numbered || step < 1 || !match.hasMatch())
-            fault(QString("lesson.json: replace: \"%1\": expected a step number and lines such as "
+            fault("lesson.json", 0, "lesson.json", "json-value",
+                  QString("replace: \"%1\": expected a step number and lines such as "
                           "\"7\": \"10-13\"")
                       .arg(it.key()));
         else
@@ -285,74 +308,194 @@ bool CSourceFolder::readSettings()
     }
     for (const QString &key : {QString("title"), QString("folder")}) {
         if (!object.value(key).isString() || object.value(key).toString().isEmpty())
-            fault(QString("lesson.json: \"%1\" must be a non-empty string").arg(key));
+            fault("lesson.json", 0, "lesson.json", "json-value",
+                  QString("\"%1\" must be a non-empty string").arg(key));
     }
     m_title = object.value("title").toString();
     m_folder = object.value("folder").toString();
-    const QString problem = Cp932Problem(m_folder);
-    if (!problem.isEmpty())
-        fault("lesson.json: folder: " + problem.section(": ", 1));
+    const std::vector<Cp932Problem> problems = FindCp932Problems(m_folder, {}, 1);
+    if (!problems.empty())
+        fault("lesson.json", 0, "lesson.json", "cp932-character",
+              "folder: " + problems.front().message);
     m_folderBytes = ToCp932(m_folder);
     if (!m_folder.isEmpty() && !IsBelowProgramDirectory(LessonFolderPath(m_folderBytes)))
-        fault(QString("lesson.json: folder \"%1\" is not below the program directory, so the "
-                      "player refuses it; name a folder such as \"%2\"")
+        fault("lesson.json", 0, "lesson.json", "folder-outside",
+              QString("folder \"%1\" is not below the program directory, so the player refuses "
+                      "it; name a folder such as \"%2\"")
                   .arg(m_folder, QFileInfo(m_dir).fileName()));
-    return m_faults.isEmpty();
+    return true;
 }
 
-void CSourceFolder::readSteps()
+void CSourceFolder::readSteps(const CFolder &folder)
 {
-    const QDir steps(QDir(m_dir).filePath("steps"));
+    int error = 0;
+    const CFolder steps = folder.Child("steps", false, &error);
+    if (!steps.IsOpen()) {
+        if (error == ENOENT)
+            fault("steps/", 0, "steps", "steps-missing",
+                  "no programs; write the learner's whole program after step 1 as "
+                  "steps/01.html, after step 2 as steps/02.html, and so on");
+        else
+            fault("steps/", 0, "steps", "folder-not-real",
+                  QString("%1; the source's folders are read only when they are real folders")
+                      .arg(EntryKindName(folder, "steps")));
+        return;
+    }
+    std::vector<CFolderEntry> entries;
+    ListFolder(steps, entries, &error);
     std::map<int, QString> files;
-    for (const QString &name : steps.entryList(QDir::Files, QDir::Name)) {
-        const int number = fileNumber(name);
+    for (const CFolderEntry &entry : entries) {
+        const QString relative = "steps/" + entry.name;
+        const int number = StepFileNumber(entry.name);
+        if (entry.kind != CFolderEntry::file) {
+            if (entry.kind != CFolderEntry::folder || number > 0)
+                fault(relative, std::max(number, 0), relative, "file-not-regular",
+                      QString("%1, not a regular file; the source is read from regular files "
+                              "only")
+                          .arg(EntryKindName(steps, entry.name)));
+            continue;
+        }
         if (number < 1) {
-            fault(
-                QString("steps/%1: a step file is named by its number, such as 01.html").arg(name));
+            fault(relative, 0, relative, "step-name",
+                  "a step file is named by its number, such as 01.html");
             continue;
         }
         if (files.count(number)) {
-            fault(QString("steps/%1 and steps/%2 are both step %3")
-                      .arg(files[number], name)
+            fault(relative, number, relative, "step-duplicate",
+                  QString("steps/%1 and steps/%2 are both step %3")
+                      .arg(files[number], entry.name)
                       .arg(number));
             continue;
         }
-        files[number] = name;
+        files[number] = entry.name;
     }
     if (files.empty()) {
-        fault("steps/: no programs; write the learner's whole program after step 1 as "
+        fault("steps/", 0, "steps", "steps-missing",
+              "no programs; write the learner's whole program after step 1 as "
               "steps/01.html, after step 2 as steps/02.html, and so on");
         return;
     }
+    m_lastNumber = files.rbegin()->first;
     int expected = 1;
     for (const auto &[number, name] : files) {
         if (number != expected) {
-            fault(QString("steps/%1: step %2 is missing before it (steps are numbered 1, 2, 3 "
-                          "... without gaps)")
-                      .arg(name)
-                      .arg(expected));
-            return;
+            // One finding per gap; the steps after it are still read and checked.
+            fault("steps/" + name, number, "steps/" + name, "step-gap",
+                  number == expected + 1
+                      ? QString("step %1 is missing before it (steps are numbered 1, 2, 3 ... "
+                                "without gaps)")
+                            .arg(expected)
+                      : QString("steps %1 to %2 are missing before it (steps are numbered 1, 2, "
+                                "3 ... without gaps)")
+                            .arg(expected)
+                            .arg(number - 1));
+            for (int missing = expected; missing < number; ++missing)
+                m_missingNumbers << missing;
         }
-        ++expected;
+        expected = number + 1;
         Step step;
+        step.number = number;
         step.file = "steps/" + name;
-        if (!readText(step.file, step.program))
-            return;
+        step.readable = readText(steps, step.file, number, step.program);
+        if (step.readable && step.program.isEmpty()) {
+            fault(stepWhere(step), number, step.file, "step-empty",
+                  "the file is empty; a step's file holds the learner's whole program after the "
+                  "step");
+            step.readable = false;
+        }
         m_steps.push_back(std::move(step));
     }
 }
 
-std::optional<CSourceFolder::Page> CSourceFolder::readPage(const QString &name)
+void CSourceFolder::computeSteps()
+{
+    const Step *previous = nullptr; // the nearest earlier step that was read
+    for (Step &step : m_steps) {
+        // A step's change is what its program adds to the step right before it; after a gap,
+        // or a step that could not be read, it is not known, and nothing is said about it.
+        const bool follows = step.number == 1 || (previous && previous->number == step.number - 1);
+        const QString before = step.number == 1 ? QString()
+                               : previous       ? previous->program
+                                                : QString();
+        if (step.readable && follows && (step.number == 1 || previous->readable)) {
+            step.change = ComputeStep(before, step.program);
+            step.changeKnown = true;
+            const auto widen = m_widen.find(step.number);
+            QString why;
+            if (widen != m_widen.end() && !WidenStep(before, step.program, widen->second.first,
+                                                     widen->second.second, step.change, &why))
+                fault("lesson.json: replace: " + stepWhere(step), step.number, "lesson.json",
+                      "replace-range", why);
+        }
+        if (step.readable)
+            checkProgram(step, previous ? previous->program : QString());
+        if (step.readable)
+            previous = &step;
+    }
+    for (const auto &[number, lines] : m_widen) {
+        if (number > m_lastNumber)
+            fault("lesson.json", 0, "lesson.json", "replace-range",
+                  QString("replace: there is no step %1").arg(number));
+    }
+}
+
+void CSourceFolder::checkProgram(const Step &step, const QString &previous)
+{
+    const QString where = stepWhere(step);
+    // A character is reported in the step whose program brings the line it stands in, not
+    // again in every later step that keeps the line.
+    QSet<size_t> earlier;
+    for (const QStringView line : QStringView(previous).split('\n'))
+        earlier.insert(qHash(line));
+    const auto isNew = [&](QStringView line) { return !earlier.contains(qHash(line)); };
+    for (const Cp932Problem &problem : FindCp932Problems(step.program, isNew))
+        fault(where, step.number, step.file, "cp932-character", problem.message, problem.line,
+              problem.column);
+    if (!step.program.endsWith('\n'))
+        fault(where, step.number, step.file, "program-no-final-line-break",
+              "the program does not end with a line break, so its last line would run into "
+              "what the learner types after it");
+    if (!step.changeKnown)
+        return;
+    const StepChange &change = step.change;
+    if (change.outcome == StepChange::unchanged) {
+        fault(where, step.number, step.file, "step-unchanged",
+              "the step does not change the program");
+    } else if (change.outcome == StepChange::severalHunks) {
+        fault(where, step.number, step.file, "step-several-places",
+              QString("the step changes the program in more than one place (a place is a run of "
+                      "changes with at most four unchanged lines between them); make it one step "
+                      "per place, or, if an earlier step's program was changed and this one was "
+                      "not, carry that change on with 'bolto-lesson propagate':\n%1")
+                  .arg(change.hunks.trimmed()));
+    } else {
+        const qsizetype tab = change.snippet.indexOf('\t');
+        if (tab >= 0 && change.kind != Delete) {
+            const int snippetLine = int(change.snippet.left(tab).count('\n')) + 1;
+            const int programLine = change.line + snippetLine - 1;
+            const int column = int(tab - change.snippet.lastIndexOf('\n', tab));
+            fault(where, step.number, step.file, "snippet-tab",
+                  QString("the snippet has a tab at its line %1; write spaces so the learner's "
+                          "indentation matches")
+                      .arg(snippetLine),
+                  programLine, column);
+        }
+    }
+}
+
+std::optional<CSourceFolder::Page> CSourceFolder::readPage(const CFolder &pages,
+                                                           const QString &name, int step)
 {
     Page page;
     page.file = "pages/" + name;
     QString text;
-    if (!readText(page.file, text))
+    if (!readText(pages, page.file, step, text))
         return std::nullopt;
     const qsizetype end = text.indexOf('\n');
     const QString first = end < 0 ? text : text.left(end);
     if (!first.startsWith("# ") || first.mid(2).trimmed().isEmpty()) {
-        fault(QString("%1: line 1: expected the page title as \"# title\"").arg(page.file));
+        fault(page.file, step, page.file, "page-title", "expected the page title as \"# title\"",
+              1);
         return page;
     }
     page.title = first.mid(2).trimmed();
@@ -365,118 +508,194 @@ std::optional<CSourceFolder::Page> CSourceFolder::readPage(const QString &name)
     return page;
 }
 
-void CSourceFolder::readPages()
+void CSourceFolder::readPages(const CFolder &folder)
 {
-    const QDir pages(QDir(m_dir).filePath("pages"));
-    std::map<int, QString> files;
-    for (const QString &name : pages.entryList(QDir::Files, QDir::Name)) {
-        if (!name.endsWith(".md") && !name.endsWith(".html")) {
-            fault(QString("pages/%1: a page is a .md or .html file").arg(name));
+    int error = 0;
+    const CFolder pages = folder.Child("pages", false, &error);
+    if (!pages.IsOpen() && error != ENOENT)
+        fault("pages/", 0, "pages", "folder-not-real",
+              QString("%1; the source's folders are read only when they are real folders")
+                  .arg(EntryKindName(folder, "pages")));
+    std::vector<CFolderEntry> entries;
+    if (pages.IsOpen())
+        ListFolder(pages, entries, &error);
+    std::map<int, Step *> byNumber;
+    for (Step &step : m_steps)
+        byNumber[step.number] = &step;
+    for (const CFolderEntry &entry : entries) {
+        const QString relative = "pages/" + entry.name;
+        const int number = StepFileNumber(entry.name);
+        if (entry.kind != CFolderEntry::file) {
+            fault(relative, std::max(number, 0), relative, "file-not-regular",
+                  QString("%1, not a regular file; the source is read from regular files only")
+                      .arg(EntryKindName(pages, entry.name)));
             continue;
         }
-        if (name.startsWith("end.")) {
+        if (!entry.name.endsWith(".md") && !entry.name.endsWith(".html")) {
+            fault(relative, std::max(number, 0), relative, "page-name",
+                  "a page is a .md or .html file");
+            continue;
+        }
+        if (entry.name.startsWith("end.")) {
             if (m_closing)
-                fault(QString("pages/%1: a second closing page").arg(name));
+                fault(relative, m_lastNumber + 1, relative, "page-duplicate",
+                      "a second closing page");
             else
-                m_closing = readPage(name);
+                m_closing = readPage(pages, entry.name, m_lastNumber + 1);
             continue;
         }
-        const int number = fileNumber(name);
         if (number < 1) {
-            fault(QString("pages/%1: a page is named by its step's number, such as 01.md, or "
-                          "end.md for the closing page")
-                      .arg(name));
-        } else if (number > int(m_steps.size())) {
-            fault(QString("pages/%1: an extra page: there is no steps/%2 program for it")
-                      .arg(name)
-                      .arg(number, 2, 10, QChar('0')));
-        } else if (m_steps[size_t(number - 1)].page) {
-            fault(QString("pages/%1: a second page for step %2").arg(name).arg(number));
-        } else {
-            m_steps[size_t(number - 1)].page = readPage(name);
+            fault(relative, 0, relative, "page-name",
+                  "a page is named by its step's number, such as 01.md, or end.md for the "
+                  "closing page");
+            continue;
         }
+        const auto step = byNumber.find(number);
+        if (step == byNumber.end()) {
+            // The page of a step missing in a gap is named by the gap's finding.
+            if (!m_missingNumbers.contains(number))
+                fault(relative, number, relative, "page-extra",
+                      QString("an extra page: there is no steps/%1 program for it")
+                          .arg(twoDigits(number)));
+            continue;
+        }
+        if (step->second->page) {
+            fault(relative, number, relative, "page-duplicate",
+                  QString("a second page for step %1").arg(number));
+            continue;
+        }
+        step->second->page = readPage(pages, entry.name, number);
+        if (!step->second->page)
+            step->second->page = Page{relative, {}, {}}; // named already; not missing as well
     }
-    for (size_t i = 0; i < m_steps.size(); ++i) {
-        if (!m_steps[i].page)
-            fault(QString("%1 (%2): no page; write pages/%3.md")
-                      .arg(StepLabel(int(i)), m_steps[i].file)
-                      .arg(i + 1, 2, 10, QChar('0')));
+    for (const Step &step : m_steps) {
+        if (!step.page)
+            fault(stepWhere(step), step.number, step.file, "page-missing",
+                  QString("no page; write pages/%1.md").arg(twoDigits(step.number)));
     }
 }
 
-void CSourceFolder::checkProgram(const Step &step, int index)
+void CSourceFolder::readFiles(const CFolder &folder)
 {
-    const QString where = QString("%1 (%2)").arg(StepLabel(index), step.file);
-    const QString problem = Cp932Problem(step.program);
-    if (!problem.isEmpty())
-        fault(QString("%1: %2").arg(where, problem));
-    if (!step.program.isEmpty() && !step.program.endsWith('\n'))
-        fault(QString("%1: the program does not end with a line break, so its last line would "
-                      "run into what the learner types after it")
-                  .arg(where));
-    const StepChange &change = step.change;
-    if (change.outcome == StepChange::unchanged) {
-        fault(QString("%1: the step does not change the program").arg(where));
-    } else if (change.outcome == StepChange::severalHunks) {
-        fault(QString("%1: the step changes the program in more than one place; split it into "
-                      "one step per place:\n%2")
-                  .arg(where, change.hunks.trimmed()));
-    } else {
-        const qsizetype tab = change.snippet.indexOf('\t');
-        if (tab >= 0 && change.kind != Delete)
-            fault(QString("%1: the snippet has a tab at line %2 (program line %3); write spaces "
-                          "so the learner's indentation matches")
-                      .arg(where)
-                      .arg(change.snippet.left(tab).count('\n') + 1)
-                      .arg(change.line + change.snippet.left(tab).count('\n')));
+    int error = 0;
+    const CFolder files = folder.Child("files", false, &error);
+    if (!files.IsOpen()) {
+        if (error != ENOENT)
+            fault("files/", 0, "files", "folder-not-real",
+                  QString("%1; the lesson's files are copied only from a real folder, and "
+                          "nothing was copied")
+                      .arg(EntryKindName(folder, "files")));
+        return;
     }
+    m_hasFiles = true;
+    // Walked as the build copies it: regular files only, no link followed.
+    std::vector<std::pair<CFolder, QString>> pending;
+    pending.emplace_back(files.Child(".", false, &error), QString());
+    while (!pending.empty()) {
+        auto [dir, prefix] = std::move(pending.back());
+        pending.pop_back();
+        std::vector<CFolderEntry> entries;
+        if (!dir.IsOpen() || !ListFolder(dir, entries, &error))
+            continue;
+        for (const CFolderEntry &entry : entries) {
+            const QString relative = prefix.isEmpty() ? entry.name : prefix + '/' + entry.name;
+            if (entry.kind == CFolderEntry::folder) {
+                pending.emplace_back(dir.Child(entry.name, false, &error), relative);
+            } else if (entry.kind == CFolderEntry::file) {
+                m_lessonFiles.insert(relative);
+                m_inputs.append(QDir(m_dir).filePath("files/" + relative));
+            } else {
+                note("files/" + relative, 0, "files/" + relative, "file-skipped",
+                     QString("skipped: %1; only regular files are copied into the lesson")
+                         .arg(EntryKindName(dir, entry.name)));
+            }
+        }
+    }
+    if (m_lessonFiles.contains("index.html"))
+        fault("files/index.html", 0, "files/index.html", "files-index",
+              "index.html is the name of the learner's program; the lesson cannot bring its own");
 }
 
 bool CSourceFolder::Read(const QString &dir)
 {
-    m_dir = dir;
-    if (!readSettings())
+    m_dir = QDir::cleanPath(QDir(dir).absolutePath());
+    int error = 0;
+    const CFolder folder = CFolder::Open(m_dir, false, &error);
+    if (!folder.IsOpen()) {
+        fault(QString(), 0, QString(), "source-unreadable",
+              "cannot open the source folder: " + QString::fromLocal8Bit(std::strerror(error)));
         return false;
-    readSteps();
-    QString previous;
-    for (size_t i = 0; i < m_steps.size(); ++i) {
-        m_steps[i].change = ComputeStep(previous, m_steps[i].program);
-        const auto widen = m_widen.find(int(i + 1));
-        QString why;
-        if (widen != m_widen.end() && !WidenStep(previous, m_steps[i].program, widen->second.first,
-                                                 widen->second.second, m_steps[i].change, &why))
-            fault(QString("lesson.json: replace: %1 (%2): %3")
-                      .arg(StepLabel(int(i)), m_steps[i].file, why));
-        checkProgram(m_steps[i], int(i));
-        previous = m_steps[i].program;
     }
-    for (const auto &[step, lines] : m_widen) {
-        if (step > int(m_steps.size()))
-            fault(QString("lesson.json: replace: there is no step %1").arg(step));
-    }
+    // Every part is read however the others went, so one run names every fault.
+    readSettings(folder);
+    readSteps(folder);
+    computeSteps();
     if (!m_steps.empty())
-        readPages();
+        readPages(folder);
+    readFiles(folder);
 
-    if (QFileInfo::exists(QDir(dir).filePath("template.html"))) {
-        readText("template.html", m_template);
-        for (const char *field : {"{{body}}", "{{task}}", "{{links}}"}) {
-            if (!m_template.contains(QLatin1String(field)))
-                fault(
-                    QString("template.html: it has no %1, so the pages would lack it").arg(field));
+    struct stat st;
+    if (fstatat(folder.Fd(), "template.html", &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (readText(folder, "template.html", 0, m_template)) {
+            for (const char *field : {"{{body}}", "{{task}}", "{{links}}"}) {
+                if (!m_template.contains(QLatin1String(field)))
+                    fault("template.html", 0, "template.html", "template-field",
+                          QString("it has no %1, so the pages would lack it").arg(field));
+            }
         }
     } else {
-        fault("template.html: missing; bolto-lesson new writes one to start from");
+        fault("template.html", 0, "template.html", "template-missing",
+              "missing; bolto-lesson new writes one to start from");
     }
-    const QString style = QDir(dir).filePath("style.css");
-    if (QFileInfo::exists(style)) {
-        m_inputs.append(style);
-        QFile file(style);
-        if (file.open(QIODevice::ReadOnly))
-            m_style = file.readAll();
-        else
-            fault("style.css: cannot read it: " + file.errorString());
+    if (fstatat(folder.Fd(), "style.css", &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        m_inputs.append(QDir(m_dir).filePath("style.css"));
+        QByteArray bytes;
+        switch (ReadFileAt(folder, "style.css", kFileLimit, bytes, &error)) {
+        case ReadResult::ok:
+            m_style = bytes;
+            break;
+        case ReadResult::notRegular:
+            fault("style.css", 0, "style.css", "file-not-regular",
+                  QString("%1, not a regular file; the source is read from regular files only")
+                      .arg(EntryKindName(folder, "style.css")));
+            break;
+        default:
+            fault("style.css", 0, "style.css", "file-unreadable", "cannot read it");
+        }
     }
-    return m_faults.isEmpty();
+    return !m_findings.HasFaults();
+}
+
+void CSourceFolder::CheckAssets()
+{
+    QSet<QString> seen;
+    for (const Step &step : m_steps) {
+        if (!step.readable)
+            continue;
+        for (const CReference &reference : FindReferences(step.program)) {
+            const QString relative = QDir::cleanPath(reference.target);
+            if (seen.contains(relative))
+                continue;
+            seen.insert(relative);
+            const bool outside = relative.startsWith('/') || relative == QLatin1String("..") ||
+                                 relative.startsWith(QLatin1String("../"));
+            // html/ holds the pages the build writes; the rest of the lesson folder is files/.
+            if (!outside && (m_lessonFiles.contains(relative) || relative.startsWith("html/")))
+                continue;
+            const int line = int(QStringView(step.program).left(reference.offset).count('\n')) + 1;
+            const int column =
+                int(reference.offset - step.program.lastIndexOf('\n', reference.offset - 1));
+            fault(stepWhere(step), step.number, step.file,
+                  outside ? "asset-outside" : "asset-missing",
+                  outside ? QString("the program loads %1, outside the lesson folder, where the "
+                                    "learner's copy cannot find it")
+                                .arg(reference.target)
+                          : QString("the program loads %1, which files/ does not have, so the "
+                                    "lesson folder will not either")
+                                .arg(reference.target),
+                  line, column);
+        }
+    }
 }
 
 CLessonSource CSourceFolder::ToSource() const
@@ -525,7 +744,7 @@ std::vector<QByteArray> CSourceFolder::RenderPages() const
             links << QString("<a class=\"next\" href=\"index%1.html\">次へ →</a>").arg(i + 1);
         const std::map<QString, QString> fields = {
             {"lesson", m_title},
-            {"step", isStep ? StepLabel(int(i)) : QString("完成")},
+            {"step", isStep ? StepLabel(m_steps[i].number) : QString("完成")},
             {"title", escapeHtml(page.title, true)},
             {"body", page.bodyHtml},
             {"task", isStep ? taskSection(m_steps[i].change, previousProgram) : QString()},

@@ -11,17 +11,26 @@
 //   pages/end.md     optional closing page shown after the last step
 //   template.html    the page frame: {{lesson}} {{step}} {{title}} {{body}} {{task}} {{links}}
 //   style.css        copied next to the pages
+//   files/           the lesson's own pictures and scripts, copied into the lesson folder
+//
+// The folder may come from anyone: only regular files are read, never through a link, and each
+// at most kFileLimit bytes.
 
+#include "cp932text.h"
+#include "findings.h"
 #include "lessonsource.h"
 #include "lessonstep.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <map>
 #include <optional>
 #include <vector>
+
+class CFolder;
 
 class CSourceFolder
 {
@@ -34,18 +43,28 @@ public:
     };
     struct Step
     {
-        QString file;    // steps/NN.ext
-        QString program; // LF line ends
+        int number = 0;           // from the file name
+        QString file;             // steps/NN.ext
+        QString program;          // LF line ends
+        bool readable = false;    // the program was read
+        bool changeKnown = false; // `change` was computed from the step before it
         StepChange change;
         std::optional<Page> page;
     };
 
+    // Larger source files are refused unread.
+    static constexpr qint64 kFileLimit = qint64(64) << 20;
+
     // Whether `path` is a folder with a lesson.json (as opposed to a file).
     static bool IsSourceFolder(const QString &path);
 
-    // Reads and computes everything; every problem found goes to Faults(). Returns false when
-    // nothing sensible can be built.
+    // Reads and computes everything; every problem found goes to Findings(). Returns false when
+    // there are faults (notes alone do not count).
     bool Read(const QString &dir);
+
+    // The files the steps' programs load (src="...", url(...)) that files/ does not have, each
+    // named where a step first brings it; added to Findings(). For check, after Read.
+    void CheckAssets();
 
     // The lesson's pages with programs, as pack and check take them. Only after a clean Read.
     CLessonSource ToSource() const;
@@ -54,10 +73,12 @@ public:
 
     // Every file the build reads, for rebuilding on change.
     QStringList InputFiles() const { return m_inputs; }
-    // "ステップ 3 / 6" as the learner sees it for 0-based step `index`.
-    QString StepLabel(int index) const;
+    // "ステップ 3 / 6" as the learner sees it for the step numbered `number`.
+    QString StepLabel(int number) const;
 
-    const QStringList &Faults() const { return m_faults; }
+    const CFindings &Findings() const { return m_findings; }
+    // The faults as text lines, for tests and messages.
+    QStringList Faults() const { return m_findings.TextLines(); }
 
     QString m_dir;
     QString m_title;
@@ -65,23 +86,34 @@ public:
     std::string m_folderBytes;
     QString m_template;
     QByteArray m_style;
-    std::vector<Step> m_steps;
+    std::vector<Step> m_steps; // by number
     std::optional<Page> m_closing;
     std::map<int, std::pair<int, int>> m_widen; // step number -> lines to replace whole
+    // Whether files/ is there (a real folder), and the regular files below it, relative.
+    bool m_hasFiles = false;
+    QSet<QString> m_lessonFiles;
 
 private:
-    void fault(const QString &line) { m_faults.append(line); }
-    bool readSettings();
-    void readSteps();
-    void readPages();
-    std::optional<Page> readPage(const QString &name);
-    bool readText(const QString &relative, QString &text);
-    void checkProgram(const Step &step, int index);
+    void fault(const QString &where, int step, const QString &file, const QString &code,
+               const QString &message, int line = 0, int column = 0);
+    void note(const QString &where, int step, const QString &file, const QString &code,
+              const QString &message);
+    bool readSettings(const CFolder &folder);
+    void readSteps(const CFolder &folder);
+    void computeSteps();
+    void readPages(const CFolder &folder);
+    void readFiles(const CFolder &folder);
+    std::optional<Page> readPage(const CFolder &pages, const QString &name, int step);
+    // A source file as text: UTF-8 without its byte order mark, with LF line ends.
+    bool readText(const CFolder &folder, const QString &relative, int step, QString &text);
+    void checkProgram(const Step &step, const QString &previous);
+    QString stepWhere(const Step &step) const;
 
-    QStringList m_faults;
+    CFindings m_findings;
     QStringList m_inputs;
+    int m_lastNumber = 0;
+    QList<int> m_missingNumbers; // gaps in the step numbers
 };
 
-// Where a text has its first character that code page 932 lacks: "line L, column C: U+2014 (—)
-// has no code page 932 form; the nearest is ― (U+2015)". Empty when the whole text converts.
-QString Cp932Problem(const QString &text);
+// Step and page files are named by number: "01.html", "2.js", "10.md"; -1 for other names.
+int StepFileNumber(const QString &name);

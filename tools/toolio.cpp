@@ -2,6 +2,7 @@
 
 #include "jsontext.h"
 #include "platform/fileerror.h"
+#include "safefile.h"
 
 #include "lesson/bolto.h"
 #include "lesson/lessonfile.h"
@@ -18,7 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
+#include <string>
+#include <unistd.h>
 
 namespace {
 void print(std::FILE *stream, const QString &line)
@@ -50,9 +52,29 @@ bool FinishOutput()
     return false;
 }
 
+namespace {
+// Opens what the user named only when it is a regular file, so a pipe or a device never keeps a
+// command waiting; on failure prints why.
+int openRegular(const QString &path)
+{
+    int error = 0;
+    const int fd = OpenRegularFile(path, &error);
+    if (fd < 0)
+        PrintError(error == 0 ? QString("%1: not a regular file").arg(path)
+                              : FileErrorMessage(error, path));
+    return fd;
+}
+} // namespace
+
 bool LoadLessonForTool(const QString &path, CBolto &lesson)
 {
-    const LessonFileStatus status = LoadLessonFile(PathToBytes(path).toStdString(), lesson);
+    const int fd = openRegular(path);
+    if (fd < 0)
+        return false;
+    // Loaded through the descriptor just checked, so the file cannot be swapped meanwhile.
+    const std::string opened = "/proc/self/fd/" + std::to_string(fd);
+    const LessonFileStatus status = LoadLessonFile(opened, lesson);
+    ::close(fd);
     switch (status.m_cause) {
     case LessonFileStatus::ok:
         return true;
@@ -74,18 +96,11 @@ bool LoadLessonForTool(const QString &path, CBolto &lesson)
 
 bool ReadJsonObject(const QString &path, QJsonObject &object)
 {
-    std::FILE *stream = std::fopen(PathToBytes(path).constData(), "rb");
-    if (!stream) {
-        PrintError(FileErrorMessage(errno, path));
+    const int fd = openRegular(path);
+    if (fd < 0)
         return false;
-    }
     QFile file;
-    file.open(stream, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-    struct stat st;
-    if (fstat(fileno(stream), &st) == 0 && S_ISDIR(st.st_mode)) {
-        PrintError(FileErrorMessage(EISDIR, path));
-        return false;
-    }
+    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
     QString error;
     if (!ParseJsonObject(file.readAll(), object, &error)) {
         PrintError(QString("%1: %2").arg(path, error));

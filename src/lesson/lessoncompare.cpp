@@ -414,7 +414,8 @@ CPageLines FollowPageLines(const CProgramComparison &comparison, std::string_vie
     return {first, int64_t(last) - first + 1, true};
 }
 
-CMergeResult MergePrograms(std::string_view base, std::string_view mine, std::string_view theirs)
+CMergeResult MergePrograms(std::string_view base, std::string_view mine, std::string_view theirs,
+                           bool showBase)
 {
     const GitEngine *engine = git();
     if (!engine) {
@@ -439,6 +440,8 @@ CMergeResult MergePrograms(std::string_view base, std::string_view mine, std::st
     // No whitespace options: with them the engine writes the lesson's form over lines the learner
     // re-indented. Without them a re-indented line right beside a lesson change conflicts, and
     // the learner chooses.
+    if (showBase)
+        options.flags |= GIT_MERGE_FILE_STYLE_DIFF3;
 
     CMergeResult merged;
     git_merge_file_result result;

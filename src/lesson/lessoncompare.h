@@ -137,5 +137,7 @@ struct CMergeResult
 };
 
 // Applies the change from `base` to `theirs` onto `mine`, keeping the learner's own changes.
-// Changes of spaces within a line alone do not conflict; the learner's form is kept.
-CMergeResult MergePrograms(std::string_view base, std::string_view mine, std::string_view theirs);
+// Changes of spaces within a line alone do not conflict; the learner's form is kept. With
+// `showBase`, a conflict also shows the base's lines (between "|||||||" and "=======").
+CMergeResult MergePrograms(std::string_view base, std::string_view mine, std::string_view theirs,
+                           bool showBase = false);

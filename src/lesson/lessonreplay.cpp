@@ -74,20 +74,71 @@ CLessonReplay::Result CLessonReplay::Apply(int32_t kind, int32_t line, int32_t c
     if (line < 1)
         return lineBelowOne;
     if (kind == Add || (kind == Replace && count == 0)) {
-        m_program.insert(LineStart(m_program, line), snippet);
+        bool reached = false;
+        const size_t start = locate(line, reached);
+        m_program.insert(start, snippet);
+        if (reached)
+            remember(line, start);
         return applied;
     }
     if (count < 0)
         return countNegative;
     if (count == 0)
         return nothingToCut;
-    if (int64_t(line) + count - 1 > LineCount(m_program))
+    bool reached = false;
+    const size_t start = locate(line, reached);
+    // Only the lines concerned are counted, not the whole program again for every page.
+    const std::string_view rest = std::string_view(m_program).substr(start);
+    if (!reached || !hasLines(rest, count))
         return linesMissing;
-    const size_t start = LineStart(m_program, line);
     const size_t end =
-        LineStart(m_program, int(std::min<int64_t>(int64_t(line) + count, INT32_MAX)));
+        start + LineStart(rest, int(std::min<int64_t>(int64_t(count) + 1, INT32_MAX)));
     m_program.replace(start, end - start, kind == Replace ? snippet : std::string_view());
+    remember(line, start);
     return applied;
+}
+
+size_t CLessonReplay::locate(int line, bool &reached) const
+{
+    // Pages mostly work down the program: a page's line is found from the last page's, whose
+    // start no later change has moved.
+    const bool known = line >= m_knownLine;
+    size_t pos = known ? m_knownStart : 0;
+    for (int i = known ? m_knownLine : 1; i < line; ++i) {
+        const size_t at = m_program.find(kLineBreak, pos);
+        if (at == std::string::npos) {
+            reached = false;
+            return m_program.size();
+        }
+        pos = at + kLineBreak.size();
+    }
+    reached = true;
+    return pos;
+}
+
+size_t CLessonReplay::ProgramLineStart(int line) const
+{
+    bool reached = false;
+    return locate(line, reached);
+}
+
+void CLessonReplay::remember(int line, size_t start)
+{
+    m_knownLine = line;
+    m_knownStart = start;
+}
+
+bool CLessonReplay::hasLines(std::string_view text, int count)
+{
+    // As LineCount(text) >= count, without counting past `count`.
+    size_t pos = 0;
+    for (int found = 0; found < count; ++found) {
+        const size_t at = text.find(kLineBreak, pos);
+        if (at == std::string_view::npos)
+            return found == count - 1 && pos < text.size();
+        pos = at + kLineBreak.size();
+    }
+    return true;
 }
 
 CLessonReplay::Result CLessonReplay::ApplyPage(const CBolto &lesson, int page)

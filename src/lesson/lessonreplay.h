@@ -32,6 +32,9 @@ public:
     Result ApplyPage(const CBolto &lesson, int page);
 
     const std::string &GetProgram() const { return m_program; }
+    // LineStart(GetProgram(), line), found from the line of the last page carried out when it
+    // lies at or after it, as lines of a lesson mostly do.
+    size_t ProgramLineStart(int line) const;
 
     // An English sentence for a result, for reports.
     static const char *Describe(Result result);
@@ -48,5 +51,14 @@ public:
     static int FirstDifferentLine(std::string_view a, std::string_view b);
 
 private:
+    // Where `line` starts, and whether the program has the line breaks before it.
+    size_t locate(int line, bool &reached) const;
+    // Records that `line` starts at `start`; only for a line the program really has.
+    void remember(int line, size_t start);
+    static bool hasLines(std::string_view text, int count);
+
     std::string m_program;
+    // A line whose start is known, and where it starts: the lines before it are unchanged.
+    int m_knownLine = 1;
+    size_t m_knownStart = 0;
 };

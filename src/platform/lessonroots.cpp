@@ -14,6 +14,17 @@ QString UserLessonRoot()
                                QString::fromUtf8(Str::AppName) + "/lessons");
 }
 
+QString SystemLessonRoot()
+{
+    const QString root = qEnvironmentVariable("BOLTO_SYSTEM_LESSON_ROOT");
+    return root.isEmpty() ? QStringLiteral("/usr/local/share/bolto/lessons") : root;
+}
+
+QStringList LessonRoots(const QString &programDirectory)
+{
+    return {programDirectory, UserLessonRoot(), SystemLessonRoot()};
+}
+
 QString LessonRootFor(const QString &programDirectory, std::string_view folderName)
 {
     QString program = programDirectory;
@@ -22,8 +33,13 @@ QString LessonRootFor(const QString &programDirectory, std::string_view folderNa
     const QString folder = LessonFolderPath(folderName);
     // The folder check applies to every root alike; a folder that climbs out stays with the
     // program directory, where the tutorial pane and Run refuse it as before.
-    if (folder.isEmpty() || !IsBelowProgramDirectory(folder) || QFileInfo(program + folder).isDir())
+    if (folder.isEmpty() || !IsBelowProgramDirectory(folder))
         return program;
-    const QString user = UserLessonRoot() + '/';
-    return QFileInfo(user + folder).isDir() ? user : program;
+    for (QString root : LessonRoots(program)) {
+        if (!root.endsWith('/'))
+            root += '/';
+        if (QFileInfo(root + folder).isDir())
+            return root;
+    }
+    return program;
 }

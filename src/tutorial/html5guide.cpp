@@ -40,11 +40,17 @@ void CHTML5View::setupStartPage()
 
 void CHTML5View::fillStartPage()
 {
-    // Lessons beside the program first, then those installed into the user's own folder.
-    QList<LessonSummary> lessons = ListLessons(FromPath(ProgramDirectory()));
-    const QString userRoot = UserLessonRoot();
-    if (QDir(userRoot).canonicalPath() != QDir(FromPath(ProgramDirectory())).canonicalPath())
-        lessons += ListLessons(userRoot);
+    // Lessons beside the program first, then those installed into the user's own folder, then
+    // the machine's.
+    QList<LessonSummary> lessons;
+    QStringList listed;
+    for (const QString &root : LessonRoots(FromPath(ProgramDirectory()))) {
+        const QString canonical = QDir(root).canonicalPath();
+        if (canonical.isEmpty() || listed.contains(canonical))
+            continue;
+        listed << canonical;
+        lessons += ListLessons(root);
+    }
     QList<std::optional<LessonSaved>> saved;
     for (const LessonSummary &lesson : lessons)
         saved.append(savedWork(m_progress, lesson.path));
@@ -59,8 +65,9 @@ bool CHTML5View::OnFollowLink(const QUrl &url, bool byLearner)
     // are kept: a shared page must not send the learner into files elsewhere on the disk.
     const QString path = url.toLocalFile();
     const QString resolved = ResolvedPath(path);
-    const bool inRoot = IsStrictlyInside(resolved, ResolvedPath(FromPath(ProgramDirectory()))) ||
-                        IsStrictlyInside(resolved, ResolvedPath(UserLessonRoot()));
+    bool inRoot = false;
+    for (const QString &root : LessonRoots(FromPath(ProgramDirectory())))
+        inRoot = inRoot || IsStrictlyInside(resolved, ResolvedPath(root));
     if (!byLearner || !inRoot)
         return true;
     // Opening may ask questions and replaces the page: not from inside the engine's callback.
