@@ -1,8 +1,10 @@
 #include "app/paths.h"
 #include "editor/programmingview.h"
+#include "frame/defaultbrowser.h"
 #include "frame/mainframe.h"
 #include "frame/run.h"
 #include "frame/runfolder.h"
+#include "frame/statusbar.h"
 #include "lesson/bolto.h"
 #include "platform/filedialog.h"
 #include "platform/fileerror.h"
@@ -21,6 +23,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -55,6 +58,8 @@ private slots:
     void pageBytesInPieces();
     void browserGetsOnlyWhatIsTheUsers();
     void noBrowserTouchesNothing();
+    void desktopsDefaultBrowser_data();
+    void desktopsDefaultBrowser();
     void refusedRunTouchesNothing_data();
     void refusedRunTouchesNothing();
     void lessonFolderResolves_data();
@@ -88,7 +93,6 @@ private:
     QString m_programDir;
     QString m_browser;
     QString m_log;
-    QByteArray m_savedPath;
     QStringList m_messages; // "<type> <text>" per message box
 };
 
@@ -132,7 +136,6 @@ void TestRun::initTestCase()
                             "for a in \"$@\"; do line=\"$line|$a\"; done\n"
                             "printf '%s\\n' \"$line\" >> '" +
                                 m_log.toUtf8() + "'\n");
-    m_savedPath = qgetenv("PATH");
 }
 
 void TestRun::init()
@@ -142,6 +145,8 @@ void TestRun::init()
     writeFile(m_programDir + "index.html", "start page");
     QFile::remove(m_log);
     SetProgramDirectoryOverride(m_programDir.toStdString());
+    // Whatever browser the machine has is neither found nor started: no BROWSER, nothing on PATH.
+    SetBrowserLookupEnvironment(QProcessEnvironment());
     theLesson.Reset();
     theLesson.m_folderName = ToCp932(kFolder);
     QSettings(qs(Str::SettingsOrganization), qs(Str::AppName)).clear();
@@ -157,7 +162,7 @@ void TestRun::cleanup()
     SetMessageBoxHook({});
     SetFileDialogHook({});
     SetProgramDirectoryOverride({});
-    qputenv("PATH", m_savedPath);
+    SetBrowserLookupEnvironment(std::nullopt);
     AfxSetMainWnd(nullptr);
 }
 
@@ -460,6 +465,75 @@ void TestRun::noBrowserTouchesNothing()
     verifyNoBrowserStarted();
 }
 
+void TestRun::desktopsDefaultBrowser_data()
+{
+    QTest::addColumn<QString>("browserVariable");
+    QTest::addColumn<QString>("pathProgram"); // what is put on PATH under this name
+    QTest::addColumn<QString>("started");     // the logged start, %1 the page
+    QTest::addColumn<QString>("program");     // as the status bar and the dialog name it
+
+    const QString script = m_root.filePath("browser.sh");
+    const QString bins = m_root.filePath("default bins");
+    QTest::newRow("BROWSER, the first that exists")
+        << m_root.filePath("none") + ":" + script + " --new-window %s"
+        << ""
+        << "2|--new-window|%1" << script;
+    QTest::newRow("xdg-settings' desktop entry") << ""
+                                                 << "xdg-settings"
+                                                 << "2|--app|%1" << script;
+    QTest::newRow("x-www-browser") << ""
+                                   << "x-www-browser"
+                                   << "1|%1" << bins + "/x-www-browser";
+}
+
+// The desktop's browser is found where the lookup is told to look, and nowhere else.
+void TestRun::desktopsDefaultBrowser()
+{
+    QFETCH(QString, browserVariable);
+    QFETCH(QString, pathProgram);
+    QFETCH(QString, started);
+    QFETCH(QString, program);
+
+    const QString bins = m_root.filePath("default bins");
+    QDir(bins).removeRecursively();
+    QVERIFY(QDir().mkpath(bins));
+    if (pathProgram == "x-www-browser") {
+        QVERIFY(QFile::link(m_browser, bins + "/x-www-browser"));
+    } else if (pathProgram == "xdg-settings") {
+        writeProgram(bins + "/xdg-settings", "#!/bin/sh\necho stand-in.desktop\n");
+        const QString applications =
+            QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+        QVERIFY(QDir().mkpath(applications));
+        writeFile(applications + "/stand-in.desktop",
+                  "[Desktop Entry]\nName=Stand-in\nExec=\"" + m_browser.toUtf8() + "\" --app %u\n");
+    }
+    QProcessEnvironment env;
+    env.insert("PATH", bins);
+    if (!browserVariable.isEmpty())
+        env.insert("BROWSER", browserVariable);
+    SetBrowserLookupEnvironment(env);
+    auto frame = makeFrame();
+    frame->m_editorView->SetWindowText("page");
+
+    frame->OnRun();
+
+    QCOMPARE(m_messages, QStringList());
+    QVERIFY(waitForBrowserStarts(1));
+    QCOMPARE(browserStarts(), QStringList{started.arg(exportPath(kFolder))});
+    const QFileInfo programInfo(program);
+    QCOMPARE(frame->m_statusBar->GetPaneText(0),
+             qs(Str::RunDefaultBrowser).arg(programInfo.fileName()));
+    // The browser dialog offers the same program.
+    FileDialogRequest asked;
+    SetFileDialogHook([&](const FileDialogRequest &request) {
+        asked = request;
+        return std::nullopt;
+    });
+    frame->OnBrowserSetting();
+    QCOMPARE(asked.directory, programInfo.path());
+    QCOMPARE(asked.fileName, programInfo.fileName());
+}
+
 void TestRun::refusedRunTouchesNothing_data()
 {
     QTest::addColumn<QString>("folder");
@@ -732,7 +806,9 @@ void TestRun::browserDialogStartsAtInstalledBrowser()
     QStringList dirs;
     for (const QString &dir : path)
         dirs << bins + dir;
-    qputenv("PATH", dirs.join(':').toUtf8());
+    QProcessEnvironment env;
+    env.insert("PATH", dirs.join(':'));
+    SetBrowserLookupEnvironment(env);
 
     auto frame = makeFrame();
     QString directory = "<not asked>";

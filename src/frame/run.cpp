@@ -23,7 +23,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -75,20 +74,6 @@ int writeAll(int fd, const char *data, size_t left)
         left -= size_t(n);
     }
     return 0;
-}
-
-// Where the browser dialog starts: the folder of the desktop's default browser, or of a browser
-// that is installed.
-QString browserFolder()
-{
-    if (const std::optional<BrowserCommand> browser = FindDefaultBrowser())
-        return QFileInfo(browser->program).absolutePath();
-    for (const char *name : {"firefox", "firefox-esr", "chromium"}) {
-        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
-        if (!found.isEmpty())
-            return QFileInfo(found).absolutePath();
-    }
-    return {};
 }
 
 std::u16string_view units(QStringView text)
@@ -168,7 +153,7 @@ void CMainFrame::OnBrowserSetting()
     FileDialogRequest request;
     request.kind = FileDialogRequest::Open;
     request.title = qs(Str::BrowserDialogTitle);
-    request.directory = browserFolder();
+    request.directory = BrowserFolder();
     request.filter = qs(Str::BrowserFilter) + QStringLiteral("(*)");
     request.executablesOnly = true;
     // The desktop's default browser is offered first.
