@@ -30,11 +30,13 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 // Run against a stand-in browser: a script that appends "<argument count>|<arg>|..." to a log,
@@ -60,6 +62,8 @@ private slots:
     void noBrowserTouchesNothing();
     void desktopsDefaultBrowser_data();
     void desktopsDefaultBrowser();
+    void pageIsNotLedElsewhere_data();
+    void pageIsNotLedElsewhere();
     void refusedRunTouchesNothing_data();
     void refusedRunTouchesNothing();
     void lessonFolderResolves_data();
@@ -534,6 +538,50 @@ void TestRun::desktopsDefaultBrowser()
     QCOMPARE(asked.fileName, programInfo.fileName());
 }
 
+void TestRun::pageIsNotLedElsewhere_data()
+{
+    QTest::addColumn<bool>("hardLink");
+    QTest::newRow("symbolic link") << false;
+    QTest::newRow("hard link") << true;
+}
+
+// Someone who may write in the lesson folder keeps putting a link to another file where the page
+// goes: the page must never be written into that file.
+void TestRun::pageIsNotLedElsewhere()
+{
+    QFETCH(bool, hardLink);
+
+    const QString victim = m_root.filePath("victim");
+    writeFile(victim, "not the page's");
+    const QByteArray victimName = QFile::encodeName(victim);
+    const QByteArray pageName = QFile::encodeName(exportPath(kFolder));
+    std::atomic<bool> stop = false;
+    std::thread racer([&] {
+        while (!stop) {
+            // Either may fail while the page is in place; the next round tries again.
+            ::unlink(pageName.constData());
+            const int made = hardLink ? ::link(victimName.constData(), pageName.constData())
+                                      : ::symlink(victimName.constData(), pageName.constData());
+            Q_UNUSED(made);
+        }
+    });
+    storeBrowser("/bin/true");
+    auto frame = makeFrame();
+    frame->m_editorView->SetWindowText("the page");
+    for (int run = 0; run < 200 && readFile(victim) == "not the page's"; ++run)
+        frame->OnRun();
+    stop = true;
+    racer.join();
+
+    QCOMPARE(readFile(victim), QByteArray("not the page's"));
+    QCOMPARE(m_messages, QStringList());
+    // Nothing of the page's own is left beside it.
+    ::unlink(pageName.constData());
+    QCOMPARE(QDir(m_programDir + kFolder)
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             QStringList());
+}
+
 void TestRun::refusedRunTouchesNothing_data()
 {
     QTest::addColumn<QString>("folder");
@@ -644,9 +692,11 @@ void TestRun::failedWriteStartsNothing()
     rlimit saved{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    writeFile(exportPath(kFolder), "the last Run's page");
     storeBrowser(m_browser);
     auto frame = makeFrame();
     frame->m_editorView->SetWindowText(QString(100, 'x'));
+    const auto before = snapshot();
 
     rlimit small = saved;
     small.rlim_cur = 10;
@@ -657,7 +707,8 @@ void TestRun::failedWriteStartsNothing()
 
     QCOMPARE(m_messages,
              QStringList{message(FileErrorMessage(EFBIG, exportPath(kFolder)), MB_ICONSTOP)});
-    QCOMPARE(readFile(exportPath(kFolder)), QByteArray(10, 'x'));
+    // The last page stays whole, and no part of the new one is left.
+    QCOMPARE(snapshot(), before);
     verifyNoBrowserStarted();
 }
 
