@@ -903,26 +903,40 @@ void TestRun::mirrorOfLessonFolder()
     QVERIFY(QDir().mkpath(lesson + "/html"));
     writeFile(lesson + "/model.js", "model");
     writeFile(lesson + "/index.html", "the last Run's page");
+    writeFile(lesson + "/photo.png", "the lesson's photo");
     const QString root = m_root.filePath("user data/run");
-    QVERIFY(QDir().mkpath(root + "/" + kFolder));
-    writeFile(root + "/" + kFolder + "/notes.txt", "the learner's own");
-    QVERIFY(QFile::link(m_root.filePath("gone"), root + "/" + kFolder + "/stale"));
+    const QString mirror = root + "/" + kFolder;
+    QVERIFY(QDir().mkpath(mirror));
+    // The learner's own: a file, links elsewhere (one dangling), one where the lesson has a file.
+    writeFile(mirror + "/notes.txt", "the learner's own");
+    QVERIFY(QFile::link(m_root.filePath("gone"), mirror + "/stale"));
+    QVERIFY(QFile::link(m_browser, mirror + "/tool.sh"));
+    QVERIFY(QFile::link(m_browser, mirror + "/photo.png"));
+    // Links made when the lesson was found in another root: one to what it still has, one to
+    // what it lost.
+    QVERIFY(QFile::link("/old/root/" + kFolder + "/html", mirror + "/html"));
+    QVERIFY(QFile::link("/old/root/" + kFolder + "/old.js", mirror + "/old.js"));
+    const auto learnersOwn = [&] {
+        QCOMPARE(readFile(mirror + "/notes.txt"), QByteArray("the learner's own"));
+        QCOMPARE(QFileInfo(mirror + "/stale").symLinkTarget(), m_root.filePath("gone"));
+        QCOMPARE(QFileInfo(mirror + "/tool.sh").symLinkTarget(), m_browser);
+        QCOMPARE(QFileInfo(mirror + "/photo.png").symLinkTarget(), m_browser);
+    };
 
     int err = 0;
-    const std::optional<QString> mirror = MirrorLessonFolder(lesson, kFolder, root, err);
-    QVERIFY(mirror);
-    QCOMPARE(*mirror, root + "/" + kFolder);
-    QCOMPARE(readFile(*mirror + "/model.js"), QByteArray("model"));
-    QVERIFY(QFileInfo(*mirror + "/html").isDir());
-    QVERIFY(!QFileInfo::exists(*mirror + "/index.html"));
-    QCOMPARE(readFile(*mirror + "/notes.txt"), QByteArray("the learner's own"));
-    QVERIFY(!QFileInfo(*mirror + "/stale").isSymLink());
+    QCOMPARE(MirrorLessonFolder(lesson, kFolder, root, err), mirror);
+    QCOMPARE(readFile(mirror + "/model.js"), QByteArray("model"));
+    QCOMPARE(QFileInfo(mirror + "/html").symLinkTarget(), lesson + "/html");
+    QVERIFY(!QFileInfo(mirror + "/old.js").isSymLink());
+    QVERIFY(!QFileInfo::exists(mirror + "/index.html"));
+    learnersOwn();
 
-    // A second Run finds the links in place and follows a file the lesson lost.
+    // Refreshed after the lesson lost a file: the link to it goes, the learner's things stay.
     QFile::remove(lesson + "/model.js");
-    QVERIFY(MirrorLessonFolder(lesson, kFolder, root, err));
-    QVERIFY(!QFileInfo(*mirror + "/model.js").isSymLink());
-    QVERIFY(QFileInfo(*mirror + "/html").isSymLink());
+    QCOMPARE(MirrorLessonFolder(lesson, kFolder, root, err), mirror);
+    QVERIFY(!QFileInfo(mirror + "/model.js").isSymLink());
+    QVERIFY(QFileInfo(mirror + "/html").isSymLink());
+    learnersOwn();
 }
 
 void TestRun::mirrorStaysInsideItsRoot()
