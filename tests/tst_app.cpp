@@ -359,10 +359,12 @@ void TestApp::registrationWrittenAndRemoved()
     QVERIFY(entry.contains(QStringLiteral("Icon=bolto-html5\n")));
     QVERIFY(!QImage(files.at(2)).isNull());
 
-    for (int round = 0; round < 2; ++round) {
+    // Once there is nothing left to delete, the command says so rather than claim a deletion.
+    for (const QString &text :
+         {qs("レジストリを削除しました。"), qs(Str::RegistryNothingToDelete)}) {
         m_user.clear();
         QVERIFY(app.m_mainFrame->RouteCommand(ID_DELETE_REGISTRY));
-        QCOMPARE(m_user.texts(), QStringList{qs("レジストリを削除しました。")});
+        QCOMPARE(m_user.texts(), QStringList{text});
         QCOMPARE(m_user.messages.first().type, unsigned(MB_OK | MB_ICONEXCLAMATION));
         for (const QString &file : files)
             QVERIFY(!QFileInfo::exists(file));
@@ -415,6 +417,13 @@ void TestApp::installedPackageLeavesRegistrationToIt()
     QVERIFY(app.InitInstance({}));
     for (const QString &file : ShellRegistrationFiles())
         QVERIFY2(!QFileInfo::exists(file), qPrintable(file));
+    QVERIFY(QFileInfo::exists(system + QStringLiteral("/applications/bolto.desktop")));
+
+    // Nothing of the user's is left to delete, and lessons still open through the package.
+    m_user.clear();
+    QVERIFY(app.m_mainFrame->RouteCommand(ID_DELETE_REGISTRY));
+    QCOMPARE(m_user.texts(),
+             QStringList{qs(Str::RegistryNothingToDelete) + '\n' + qs(Str::RegistryOfPackage)});
     QVERIFY(QFileInfo::exists(system + QStringLiteral("/applications/bolto.desktop")));
 }
 

@@ -218,8 +218,16 @@ void CHTML5App::OnAppExit()
 
 void CHTML5App::OnDeleteRegistry()
 {
-    UnregisterShellFileTypes();
-    AfxMessageBox(qs(Str::RegistryDeleted), MB_OK | MB_ICONEXCLAMATION);
+    if (UnregisterShellFileTypes()) {
+        AfxMessageBox(qs(Str::RegistryDeleted), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    // Nothing of this user's was there: saying it was deleted would be untrue, and where the
+    // installed package registers lessons for everyone, the user should know why they still open.
+    QString text = qs(Str::RegistryNothingToDelete);
+    if (SystemWideRegistration())
+        text += QLatin1Char('\n') + qs(Str::RegistryOfPackage);
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool CHTML5App::OnOpenRecentFile(int id)
