@@ -14,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -36,6 +37,8 @@ private slots:
     void cleanup();
 
     void layout();
+    void binariesAreHardened_data();
+    void binariesAreHardened();
     void lessonToolRuns();
     void programOpensInstalledLesson();
     void runFromReadOnlyInstall();
@@ -63,6 +66,19 @@ bool writeFile(const QString &path, const QByteArray &bytes, QFile::Permissions 
         return false;
     file.close();
     return !extra || QFile::setPermissions(path, QFile::permissions(path) | extra);
+}
+
+// What a tool prints; fails the test when it does not run or reports an error.
+QByteArray toolOutput(const QString &program, const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit ||
+        tool.exitCode() != 0) {
+        qWarning() << program << arguments << tool.readAllStandardError();
+        return {};
+    }
+    return tool.readAllStandardOutput();
 }
 
 // The environment of a program started from the package: the test's own, offscreen.
@@ -124,6 +140,30 @@ void TestPackage::layout()
         QVERIFY2(QFileInfo(m_root + QLatin1String(file)).isFile(), file);
     // What Run writes beside a lesson is never shipped.
     QVERIFY(!QFileInfo::exists(lib() + QStringLiteral("/webgl/index.html")));
+}
+
+void TestPackage::binariesAreHardened_data()
+{
+    QTest::addColumn<QString>("binary");
+    QTest::newRow("bolto") << "bolto";
+    QTest::newRow("bolto-lesson") << "bolto-lesson";
+}
+
+// Lessons arrive as untrusted files: the shipped programs are built as Debian hardens its own.
+void TestPackage::binariesAreHardened()
+{
+    QFETCH(QString, binary);
+    const QString file = lib() + '/' + binary;
+    const QString header = QString::fromUtf8(toolOutput("readelf", {"-hW", file}));
+    QVERIFY2(header.contains(QRegularExpression("Type: +DYN ")), "not position-independent");
+    QVERIFY2(toolOutput("readelf", {"-lW", file}).contains("GNU_RELRO"),
+             "no read-only relocations");
+    const QByteArray dynamic = toolOutput("readelf", {"-dW", file});
+    QVERIFY2(dynamic.contains("BIND_NOW") || dynamic.contains(" NOW"), "not bound at start");
+    const QString symbols = QString::fromUtf8(toolOutput("readelf", {"--dyn-syms", "-W", file}));
+    QVERIFY2(symbols.contains("__stack_chk_fail"), "no stack protector");
+    QVERIFY2(symbols.contains(QRegularExpression(" __(?!stack_)\\w+_chk\\b")),
+             "no fortified functions");
 }
 
 void TestPackage::lessonToolRuns()
