@@ -137,6 +137,9 @@ bool CHTML5App::InitInstance(const QStringList &arguments)
 {
     QCoreApplication::setOrganizationName(qs(Str::SettingsOrganization));
     QCoreApplication::setApplicationName(qs(Str::AppName));
+    // Ties the window to the installed desktop entry where the desktop asks for it by name
+    // (Wayland's application id); X11 task bars match the entry's StartupWMClass instead.
+    QGuiApplication::setDesktopFileName(QStringLiteral("bolto"));
     InitBoltoResources();
     installQtTranslations();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/bolto.png")));
