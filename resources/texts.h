@@ -27,6 +27,10 @@ inline constexpr char SaveAsTitle[] = "名前を付けて保存";
 inline constexpr char OleInitFailed[] =
     "OLE の初期化に失敗しました。OLE ライブラリのバージョンが正しいことを確認してください。";
 inline constexpr char RegistryDeleted[] = "レジストリを削除しました。";
+inline constexpr char RegistryNothingToDelete[] =
+    "削除するレジストリはありません。このユーザーの登録はありませんでした。";
+inline constexpr char RegistryOfPackage[] =
+    "レッスンファイルは、インストールされたパッケージの登録で開きます。";
 inline constexpr char SaveChangesPrompt[] = "%1 への変更を保存しますか?";
 inline constexpr char Ready[] = "レディ";
 inline constexpr char IndicatorCaps[] = "CAP";

@@ -19,6 +19,7 @@
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSettings>
@@ -43,6 +44,8 @@ private slots:
     void startAgainLeavesSettingsFileAlone();
     void commandLine_data();
     void commandLine();
+    void programAnswersSwitches_data();
+    void programAnswersSwitches();
 
     void registrationWrittenAndRemoved();
     void unregisterSwitchRemovesWithoutWindow();
@@ -228,14 +231,35 @@ void TestApp::commandLine_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("unregister");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("asked"); // "help", "version", or the error; empty: none
 
-    QTest::newRow("none") << QStringList() << "" << false;
-    QTest::newRow("lesson") << QStringList{"/a/b.blsh"} << "/a/b.blsh" << false;
-    QTest::newRow("first file wins") << QStringList{"x.blsh", "y.blsh"} << "x.blsh" << false;
-    QTest::newRow("/Unregister") << QStringList{"/Unregister"} << "" << true;
-    QTest::newRow("/unregserver") << QStringList{"/unregserver"} << "" << true;
-    QTest::newRow("--unregister") << QStringList{"--unregister"} << "" << true;
-    QTest::newRow("unknown switch") << QStringList{"--verbose", "c.blsh"} << "c.blsh" << false;
+    QTest::newRow("none") << QStringList() << "" << false << 0 << "";
+    QTest::newRow("lesson") << QStringList{"/a/b.blsh"} << "/a/b.blsh" << false << 0 << "";
+    QTest::newRow("first file wins")
+        << QStringList{"x.blsh", "y.blsh"} << "x.blsh" << false << 0 << "";
+    QTest::newRow("/Unregister") << QStringList{"/Unregister"} << "" << true << 0 << "";
+    QTest::newRow("/unregserver") << QStringList{"/unregserver"} << "" << true << 0 << "";
+    QTest::newRow("--unregister") << QStringList{"--unregister"} << "" << true << 0 << "";
+    QTest::newRow("--step N") << QStringList{"--step", "5", "s.blsh"} << "s.blsh" << false << 5
+                              << "";
+    QTest::newRow("--step=N") << QStringList{"s.blsh", "--step=12"} << "s.blsh" << false << 12
+                              << "";
+    QTest::newRow("-h") << QStringList{"-h"} << "" << false << 0 << "help";
+    QTest::newRow("--help after a lesson")
+        << QStringList{"a.blsh", "--help"} << "a.blsh" << false << 0 << "help";
+    QTest::newRow("--version") << QStringList{"--version"} << "" << false << 0 << "version";
+    QTest::newRow("unknown switch") << QStringList{"--verbose", "c.blsh"} << "c.blsh" << false << 0
+                                    << "unknown option '--verbose'";
+    QTest::newRow("--step without a number") << QStringList{"--step", "x.blsh"} << "" << false << 0
+                                             << "--step needs a step number from 1, not 'x.blsh'";
+    QTest::newRow("--step last") << QStringList{"--step"} << "" << false << 0
+                                 << "--step needs a step number";
+    QTest::newRow("--step=0") << QStringList{"--step=0"} << "" << false << 0
+                              << "--step needs a step number from 1, not '0'";
+    QTest::newRow("a lesson named like a switch, after --")
+        << QStringList{"--", "-odd.blsh"} << "-odd.blsh" << false << 0 << "";
+    QTest::newRow("a lone dash is a name") << QStringList{"-"} << "-" << false << 0 << "";
 }
 
 void TestApp::commandLine()
@@ -243,9 +267,66 @@ void TestApp::commandLine()
     QFETCH(QStringList, arguments);
     QFETCH(QString, file);
     QFETCH(bool, unregister);
+    QFETCH(int, step);
+    QFETCH(QString, asked);
     const CCommandLineInfo info = CHTML5App::ParseCommandLine(arguments);
     QCOMPARE(info.m_strFileName, file);
     QCOMPARE(info.m_unregister, unregister);
+    QCOMPARE(info.m_step, step);
+    QCOMPARE(info.m_help, asked == "help");
+    QCOMPARE(info.m_version, asked == "version");
+    QCOMPARE(info.m_error, asked == "help" || asked == "version" ? QString() : asked);
+}
+
+void TestApp::programAnswersSwitches_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("display"); // false: none at all
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out"); // the start of standard output
+    QTest::addColumn<QString>("err"); // the start of standard error
+
+    const QString usage = "Usage: bolto [options] [LESSON.blsh]\n";
+    // A question about the program is answered before anything needs a display.
+    QTest::newRow("--help") << QStringList{"--help"} << false << 0 << usage << "";
+    QTest::newRow("-h") << QStringList{"-h"} << false << 0 << usage << "";
+    QTest::newRow("--version") << QStringList{"--version"} << false << 0
+                               << "bolto " BOLTO_VERSION "\n"
+                               << "";
+    // A mistake is told once Qt has taken its own switches, and opens no window.
+    QTest::newRow("unknown switch") << QStringList{"--bogus", "x.blsh"} << true << 2 << ""
+                                    << "bolto: unknown option '--bogus'\n\n" + usage;
+    QTest::newRow("after Qt's switch")
+        << QStringList{"-platform", "offscreen", "-x"} << false << 2 << ""
+        << "bolto: unknown option '-x'\n";
+    QTest::newRow("bad --step") << QStringList{"--step", "none"} << true << 2 << ""
+                                << "bolto: --step needs a step number from 1, not 'none'\n";
+}
+
+// The real program, started as a user would from a terminal.
+void TestApp::programAnswersSwitches()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, display);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QLatin1String(name));
+    if (display)
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(qEnvironmentVariable("BOLTO_BIN_DIR") + "/bolto", arguments);
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    const QString output = QString::fromUtf8(program.readAllStandardOutput());
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(out.isEmpty() ? output.isEmpty() : output.startsWith(out), qPrintable(output));
+    QVERIFY2(err.isEmpty() ? errors.isEmpty() : errors.startsWith(err), qPrintable(errors));
+    QCOMPARE(program.exitCode(), exitCode);
 }
 
 void TestApp::registrationWrittenAndRemoved()
@@ -278,10 +359,12 @@ void TestApp::registrationWrittenAndRemoved()
     QVERIFY(entry.contains(QStringLiteral("Icon=bolto-html5\n")));
     QVERIFY(!QImage(files.at(2)).isNull());
 
-    for (int round = 0; round < 2; ++round) {
+    // Once there is nothing left to delete, the command says so rather than claim a deletion.
+    for (const QString &text :
+         {qs("レジストリを削除しました。"), qs(Str::RegistryNothingToDelete)}) {
         m_user.clear();
         QVERIFY(app.m_mainFrame->RouteCommand(ID_DELETE_REGISTRY));
-        QCOMPARE(m_user.texts(), QStringList{qs("レジストリを削除しました。")});
+        QCOMPARE(m_user.texts(), QStringList{text});
         QCOMPARE(m_user.messages.first().type, unsigned(MB_OK | MB_ICONEXCLAMATION));
         for (const QString &file : files)
             QVERIFY(!QFileInfo::exists(file));
@@ -334,6 +417,13 @@ void TestApp::installedPackageLeavesRegistrationToIt()
     QVERIFY(app.InitInstance({}));
     for (const QString &file : ShellRegistrationFiles())
         QVERIFY2(!QFileInfo::exists(file), qPrintable(file));
+    QVERIFY(QFileInfo::exists(system + QStringLiteral("/applications/bolto.desktop")));
+
+    // Nothing of the user's is left to delete, and lessons still open through the package.
+    m_user.clear();
+    QVERIFY(app.m_mainFrame->RouteCommand(ID_DELETE_REGISTRY));
+    QCOMPARE(m_user.texts(),
+             QStringList{qs(Str::RegistryNothingToDelete) + '\n' + qs(Str::RegistryOfPackage)});
     QVERIFY(QFileInfo::exists(system + QStringLiteral("/applications/bolto.desktop")));
 }
 

@@ -176,6 +176,7 @@ void TestFrame::accelerators_data()
     QTest::newRow("Ctrl+Shift+Z") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)
                                   << int(ID_EDIT_REDO_STEP);
     QTest::newRow("F1") << QKeySequence(Qt::Key_F1) << int(ID_HELP_GUIDE);
+    QTest::newRow("Ctrl+Q") << QKeySequence(Qt::CTRL | Qt::Key_Q) << int(ID_APP_EXIT);
 }
 
 void TestFrame::accelerators()

@@ -8,12 +8,15 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -36,6 +39,10 @@ private slots:
     void cleanup();
 
     void layout();
+    void controlFields();
+    void binariesAreHardened_data();
+    void binariesAreHardened();
+    void windowBelongsToDesktopEntry();
     void lessonToolRuns();
     void programOpensInstalledLesson();
     void runFromReadOnlyInstall();
@@ -47,6 +54,7 @@ private:
 
     QTemporaryDir m_tmp;
     QString m_root;
+    QString m_deb;
 };
 
 namespace {
@@ -63,6 +71,19 @@ bool writeFile(const QString &path, const QByteArray &bytes, QFile::Permissions 
         return false;
     file.close();
     return !extra || QFile::setPermissions(path, QFile::permissions(path) | extra);
+}
+
+// What a tool prints; fails the test when it does not run or reports an error.
+QByteArray toolOutput(const QString &program, const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit ||
+        tool.exitCode() != 0) {
+        qWarning() << program << arguments << tool.readAllStandardError();
+        return {};
+    }
+    return tool.readAllStandardOutput();
 }
 
 // The environment of a program started from the package: the test's own, offscreen.
@@ -88,8 +109,9 @@ void TestPackage::initTestCase()
     const QStringList found = debs.entryList({QStringLiteral("bolto_*.deb")}, QDir::Files);
     QVERIFY2(found.size() == 1, qPrintable(debs.path() + ": " + found.join(' ')));
     m_root = m_tmp.filePath(QStringLiteral("root"));
+    m_deb = debs.filePath(found.first());
     QProcess extract;
-    extract.start(QStringLiteral("dpkg-deb"), {"-x", debs.filePath(found.first()), m_root});
+    extract.start(QStringLiteral("dpkg-deb"), {"-x", m_deb, m_root});
     QVERIFY(extract.waitForFinished(120000));
     QVERIFY2(extract.exitCode() == 0, extract.readAllStandardError().constData());
     // Readable by the unprivileged learner of runFromReadOnlyInstall.
@@ -119,13 +141,103 @@ void TestPackage::layout()
          {"/usr/lib/bolto/index.html", "/usr/lib/bolto/webgl.blsh",
           "/usr/lib/bolto/webgl/html/index0.html", "/usr/share/applications/bolto.desktop",
           "/usr/share/mime/packages/bolto.xml", "/usr/share/metainfo/org.bolto.Bolto.metainfo.xml",
-          "/usr/share/icons/hicolor/64x64/apps/bolto.png", "/usr/share/man/man1/bolto.1.gz",
+          "/usr/share/icons/hicolor/scalable/apps/bolto.svg", "/usr/share/man/man1/bolto.1.gz",
           "/usr/share/man/man1/bolto-lesson.1.gz", "/usr/share/doc/bolto/copyright",
           "/usr/share/bolto/lesson.schema.json"})
         QVERIFY2(QFileInfo(m_root + QLatin1String(file)).isFile(), file);
+    // The icon in every size a desktop asks for, each its size.
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString icon =
+            m_root + QStringLiteral("/usr/share/icons/hicolor/%1x%1/apps/bolto.png").arg(size);
+        QCOMPARE(QImage(icon).size(), QSize(size, size));
+    }
     // What Run writes beside a lesson is never shipped, nor the lesson tool's notes on a build.
     QVERIFY(!QFileInfo::exists(lib() + QStringLiteral("/webgl/index.html")));
     QVERIFY(!QFileInfo::exists(lib() + QStringLiteral("/webgl.build")));
+}
+
+void TestPackage::controlFields()
+{
+    const auto field = [&](const char *name) {
+        return QString::fromUtf8(toolOutput("dpkg-deb", {"-f", m_deb, QLatin1String(name)}));
+    };
+    const QString description = field("Description");
+    QVERIFY2(description.contains("beside a code editor; the page names") &&
+                 !description.contains('\\'),
+             qPrintable(description));
+    // Run needs a browser.
+    QCOMPARE(field("Suggests").trimmed(), QStringLiteral("firefox-esr | chromium"));
+}
+
+void TestPackage::binariesAreHardened_data()
+{
+    QTest::addColumn<QString>("binary");
+    QTest::newRow("bolto") << "bolto";
+    QTest::newRow("bolto-lesson") << "bolto-lesson";
+}
+
+// Lessons arrive as untrusted files: the shipped programs are built as Debian hardens its own.
+void TestPackage::binariesAreHardened()
+{
+    QFETCH(QString, binary);
+    const QString file = lib() + '/' + binary;
+    const QString header = QString::fromUtf8(toolOutput("readelf", {"-hW", file}));
+    QVERIFY2(header.contains(QRegularExpression("Type: +DYN ")), "not position-independent");
+    QVERIFY2(toolOutput("readelf", {"-lW", file}).contains("GNU_RELRO"),
+             "no read-only relocations");
+    const QByteArray dynamic = toolOutput("readelf", {"-dW", file});
+    QVERIFY2(dynamic.contains("BIND_NOW") || dynamic.contains(" NOW"), "not bound at start");
+    const QString symbols = QString::fromUtf8(toolOutput("readelf", {"--dyn-syms", "-W", file}));
+    QVERIFY2(symbols.contains("__stack_chk_fail"), "no stack protector");
+    QVERIFY2(symbols.contains(QRegularExpression(" __(?!stack_)\\w+_chk\\b")),
+             "no fortified functions");
+}
+
+// Task bars tie a window to the desktop entry whose StartupWMClass is the window's class.
+void TestPackage::windowBelongsToDesktopEntry()
+{
+    QFile entry(m_root + QStringLiteral("/usr/share/applications/bolto.desktop"));
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    const QRegularExpressionMatch wmClass =
+        QRegularExpression("^StartupWMClass=(.+)$", QRegularExpression::MultilineOption)
+            .match(QString::fromUtf8(entry.readAll()));
+    QVERIFY(wmClass.hasMatch());
+
+    // The program from the package on a display of its own.
+    QProcess display;
+    display.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-nolisten", "tcp"});
+    const auto stopDisplay = qScopeGuard([&] {
+        display.kill();
+        display.waitForFinished();
+    });
+    QVERIFY(QTest::qWaitFor([&] { return display.canReadLine(); }, 30000));
+    const QString name = ':' + QString::fromLatin1(display.readLine().trimmed());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("DISPLAY"), name);
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(m_root + QStringLiteral("/usr/bin/bolto"), QStringList());
+    QVERIFY(program.waitForStarted());
+    const auto stopProgram = qScopeGuard([&] {
+        program.kill();
+        program.waitForFinished();
+    });
+
+    // The window as xwininfo lists it: id "title": ("instance" "class").
+    const QRegularExpression window(
+        QStringLiteral("\"[^\"]*Bolto x64[^\"]*\": \\(\"([^\"]*)\" \"([^\"]*)\"\\)"));
+    QRegularExpressionMatch shown;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            shown = window.match(
+                QString::fromUtf8(toolOutput("xwininfo", {"-display", name, "-root", "-tree"})));
+            return shown.hasMatch() || program.state() != QProcess::Running;
+        },
+        90000));
+    QVERIFY(shown.hasMatch());
+    QCOMPARE(shown.captured(2), wmClass.captured(1));
 }
 
 void TestPackage::lessonToolRuns()

@@ -1,8 +1,10 @@
 #include "app/paths.h"
 #include "editor/programmingview.h"
+#include "frame/defaultbrowser.h"
 #include "frame/mainframe.h"
 #include "frame/run.h"
 #include "frame/runfolder.h"
+#include "frame/statusbar.h"
 #include "lesson/bolto.h"
 #include "platform/filedialog.h"
 #include "platform/fileerror.h"
@@ -21,17 +23,20 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 // Run against a stand-in browser: a script that appends "<argument count>|<arg>|..." to a log,
@@ -55,6 +60,10 @@ private slots:
     void pageBytesInPieces();
     void browserGetsOnlyWhatIsTheUsers();
     void noBrowserTouchesNothing();
+    void desktopsDefaultBrowser_data();
+    void desktopsDefaultBrowser();
+    void pageIsNotLedElsewhere_data();
+    void pageIsNotLedElsewhere();
     void refusedRunTouchesNothing_data();
     void refusedRunTouchesNothing();
     void lessonFolderResolves_data();
@@ -88,7 +97,6 @@ private:
     QString m_programDir;
     QString m_browser;
     QString m_log;
-    QByteArray m_savedPath;
     QStringList m_messages; // "<type> <text>" per message box
 };
 
@@ -132,7 +140,6 @@ void TestRun::initTestCase()
                             "for a in \"$@\"; do line=\"$line|$a\"; done\n"
                             "printf '%s\\n' \"$line\" >> '" +
                                 m_log.toUtf8() + "'\n");
-    m_savedPath = qgetenv("PATH");
 }
 
 void TestRun::init()
@@ -142,6 +149,8 @@ void TestRun::init()
     writeFile(m_programDir + "index.html", "start page");
     QFile::remove(m_log);
     SetProgramDirectoryOverride(m_programDir.toStdString());
+    // Whatever browser the machine has is neither found nor started: no BROWSER, nothing on PATH.
+    SetBrowserLookupEnvironment(QProcessEnvironment());
     theLesson.Reset();
     theLesson.m_folderName = ToCp932(kFolder);
     QSettings(qs(Str::SettingsOrganization), qs(Str::AppName)).clear();
@@ -157,7 +166,7 @@ void TestRun::cleanup()
     SetMessageBoxHook({});
     SetFileDialogHook({});
     SetProgramDirectoryOverride({});
-    qputenv("PATH", m_savedPath);
+    SetBrowserLookupEnvironment(std::nullopt);
     AfxSetMainWnd(nullptr);
 }
 
@@ -460,6 +469,119 @@ void TestRun::noBrowserTouchesNothing()
     verifyNoBrowserStarted();
 }
 
+void TestRun::desktopsDefaultBrowser_data()
+{
+    QTest::addColumn<QString>("browserVariable");
+    QTest::addColumn<QString>("pathProgram"); // what is put on PATH under this name
+    QTest::addColumn<QString>("started");     // the logged start, %1 the page
+    QTest::addColumn<QString>("program");     // as the status bar and the dialog name it
+
+    const QString script = m_root.filePath("browser.sh");
+    const QString bins = m_root.filePath("default bins");
+    QTest::newRow("BROWSER, the first that exists")
+        << m_root.filePath("none") + ":" + script + " --new-window %s"
+        << ""
+        << "2|--new-window|%1" << script;
+    QTest::newRow("xdg-settings' desktop entry") << ""
+                                                 << "xdg-settings"
+                                                 << "2|--app|%1" << script;
+    QTest::newRow("x-www-browser") << ""
+                                   << "x-www-browser"
+                                   << "1|%1" << bins + "/x-www-browser";
+}
+
+// The desktop's browser is found where the lookup is told to look, and nowhere else.
+void TestRun::desktopsDefaultBrowser()
+{
+    QFETCH(QString, browserVariable);
+    QFETCH(QString, pathProgram);
+    QFETCH(QString, started);
+    QFETCH(QString, program);
+
+    const QString bins = m_root.filePath("default bins");
+    QDir(bins).removeRecursively();
+    QVERIFY(QDir().mkpath(bins));
+    if (pathProgram == "x-www-browser") {
+        QVERIFY(QFile::link(m_browser, bins + "/x-www-browser"));
+    } else if (pathProgram == "xdg-settings") {
+        writeProgram(bins + "/xdg-settings", "#!/bin/sh\necho stand-in.desktop\n");
+        const QString applications =
+            QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+        QVERIFY(QDir().mkpath(applications));
+        writeFile(applications + "/stand-in.desktop",
+                  "[Desktop Entry]\nName=Stand-in\nExec=\"" + m_browser.toUtf8() + "\" --app %u\n");
+    }
+    QProcessEnvironment env;
+    env.insert("PATH", bins);
+    if (!browserVariable.isEmpty())
+        env.insert("BROWSER", browserVariable);
+    SetBrowserLookupEnvironment(env);
+    auto frame = makeFrame();
+    frame->m_editorView->SetWindowText("page");
+
+    frame->OnRun();
+
+    QCOMPARE(m_messages, QStringList());
+    QVERIFY(waitForBrowserStarts(1));
+    QCOMPARE(browserStarts(), QStringList{started.arg(exportPath(kFolder))});
+    const QFileInfo programInfo(program);
+    QCOMPARE(frame->m_statusBar->GetPaneText(0),
+             qs(Str::RunDefaultBrowser).arg(programInfo.fileName()));
+    // The browser dialog offers the same program.
+    FileDialogRequest asked;
+    SetFileDialogHook([&](const FileDialogRequest &request) {
+        asked = request;
+        return std::nullopt;
+    });
+    frame->OnBrowserSetting();
+    QCOMPARE(asked.directory, programInfo.path());
+    QCOMPARE(asked.fileName, programInfo.fileName());
+}
+
+void TestRun::pageIsNotLedElsewhere_data()
+{
+    QTest::addColumn<bool>("hardLink");
+    QTest::newRow("symbolic link") << false;
+    QTest::newRow("hard link") << true;
+}
+
+// Someone who may write in the lesson folder keeps putting a link to another file where the page
+// goes: the page must never be written into that file.
+void TestRun::pageIsNotLedElsewhere()
+{
+    QFETCH(bool, hardLink);
+
+    const QString victim = m_root.filePath("victim");
+    writeFile(victim, "not the page's");
+    const QByteArray victimName = QFile::encodeName(victim);
+    const QByteArray pageName = QFile::encodeName(exportPath(kFolder));
+    std::atomic<bool> stop = false;
+    std::thread racer([&] {
+        while (!stop) {
+            // Either may fail while the page is in place; the next round tries again.
+            ::unlink(pageName.constData());
+            const int made = hardLink ? ::link(victimName.constData(), pageName.constData())
+                                      : ::symlink(victimName.constData(), pageName.constData());
+            Q_UNUSED(made);
+        }
+    });
+    storeBrowser("/bin/true");
+    auto frame = makeFrame();
+    frame->m_editorView->SetWindowText("the page");
+    for (int run = 0; run < 200 && readFile(victim) == "not the page's"; ++run)
+        frame->OnRun();
+    stop = true;
+    racer.join();
+
+    QCOMPARE(readFile(victim), QByteArray("not the page's"));
+    QCOMPARE(m_messages, QStringList());
+    // Nothing of the page's own is left beside it.
+    ::unlink(pageName.constData());
+    QCOMPARE(QDir(m_programDir + kFolder)
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             QStringList());
+}
+
 void TestRun::refusedRunTouchesNothing_data()
 {
     QTest::addColumn<QString>("folder");
@@ -570,9 +692,11 @@ void TestRun::failedWriteStartsNothing()
     rlimit saved{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    writeFile(exportPath(kFolder), "the last Run's page");
     storeBrowser(m_browser);
     auto frame = makeFrame();
     frame->m_editorView->SetWindowText(QString(100, 'x'));
+    const auto before = snapshot();
 
     rlimit small = saved;
     small.rlim_cur = 10;
@@ -583,7 +707,8 @@ void TestRun::failedWriteStartsNothing()
 
     QCOMPARE(m_messages,
              QStringList{message(FileErrorMessage(EFBIG, exportPath(kFolder)), MB_ICONSTOP)});
-    QCOMPARE(readFile(exportPath(kFolder)), QByteArray(10, 'x'));
+    // The last page stays whole, and no part of the new one is left.
+    QCOMPARE(snapshot(), before);
     verifyNoBrowserStarted();
 }
 
@@ -732,7 +857,9 @@ void TestRun::browserDialogStartsAtInstalledBrowser()
     QStringList dirs;
     for (const QString &dir : path)
         dirs << bins + dir;
-    qputenv("PATH", dirs.join(':').toUtf8());
+    QProcessEnvironment env;
+    env.insert("PATH", dirs.join(':'));
+    SetBrowserLookupEnvironment(env);
 
     auto frame = makeFrame();
     QString directory = "<not asked>";
@@ -776,26 +903,40 @@ void TestRun::mirrorOfLessonFolder()
     QVERIFY(QDir().mkpath(lesson + "/html"));
     writeFile(lesson + "/model.js", "model");
     writeFile(lesson + "/index.html", "the last Run's page");
+    writeFile(lesson + "/photo.png", "the lesson's photo");
     const QString root = m_root.filePath("user data/run");
-    QVERIFY(QDir().mkpath(root + "/" + kFolder));
-    writeFile(root + "/" + kFolder + "/notes.txt", "the learner's own");
-    QVERIFY(QFile::link(m_root.filePath("gone"), root + "/" + kFolder + "/stale"));
+    const QString mirror = root + "/" + kFolder;
+    QVERIFY(QDir().mkpath(mirror));
+    // The learner's own: a file, links elsewhere (one dangling), one where the lesson has a file.
+    writeFile(mirror + "/notes.txt", "the learner's own");
+    QVERIFY(QFile::link(m_root.filePath("gone"), mirror + "/stale"));
+    QVERIFY(QFile::link(m_browser, mirror + "/tool.sh"));
+    QVERIFY(QFile::link(m_browser, mirror + "/photo.png"));
+    // Links made when the lesson was found in another root: one to what it still has, one to
+    // what it lost.
+    QVERIFY(QFile::link("/old/root/" + kFolder + "/html", mirror + "/html"));
+    QVERIFY(QFile::link("/old/root/" + kFolder + "/old.js", mirror + "/old.js"));
+    const auto learnersOwn = [&] {
+        QCOMPARE(readFile(mirror + "/notes.txt"), QByteArray("the learner's own"));
+        QCOMPARE(QFileInfo(mirror + "/stale").symLinkTarget(), m_root.filePath("gone"));
+        QCOMPARE(QFileInfo(mirror + "/tool.sh").symLinkTarget(), m_browser);
+        QCOMPARE(QFileInfo(mirror + "/photo.png").symLinkTarget(), m_browser);
+    };
 
     int err = 0;
-    const std::optional<QString> mirror = MirrorLessonFolder(lesson, kFolder, root, err);
-    QVERIFY(mirror);
-    QCOMPARE(*mirror, root + "/" + kFolder);
-    QCOMPARE(readFile(*mirror + "/model.js"), QByteArray("model"));
-    QVERIFY(QFileInfo(*mirror + "/html").isDir());
-    QVERIFY(!QFileInfo::exists(*mirror + "/index.html"));
-    QCOMPARE(readFile(*mirror + "/notes.txt"), QByteArray("the learner's own"));
-    QVERIFY(!QFileInfo(*mirror + "/stale").isSymLink());
+    QCOMPARE(MirrorLessonFolder(lesson, kFolder, root, err), mirror);
+    QCOMPARE(readFile(mirror + "/model.js"), QByteArray("model"));
+    QCOMPARE(QFileInfo(mirror + "/html").symLinkTarget(), lesson + "/html");
+    QVERIFY(!QFileInfo(mirror + "/old.js").isSymLink());
+    QVERIFY(!QFileInfo::exists(mirror + "/index.html"));
+    learnersOwn();
 
-    // A second Run finds the links in place and follows a file the lesson lost.
+    // Refreshed after the lesson lost a file: the link to it goes, the learner's things stay.
     QFile::remove(lesson + "/model.js");
-    QVERIFY(MirrorLessonFolder(lesson, kFolder, root, err));
-    QVERIFY(!QFileInfo(*mirror + "/model.js").isSymLink());
-    QVERIFY(QFileInfo(*mirror + "/html").isSymLink());
+    QCOMPARE(MirrorLessonFolder(lesson, kFolder, root, err), mirror);
+    QVERIFY(!QFileInfo(mirror + "/model.js").isSymLink());
+    QVERIFY(QFileInfo(mirror + "/html").isSymLink());
+    learnersOwn();
 }
 
 void TestRun::mirrorStaysInsideItsRoot()

@@ -67,26 +67,59 @@ CHTML5App::~CHTML5App()
 CCommandLineInfo CHTML5App::ParseCommandLine(const QStringList &arguments)
 {
     CCommandLineInfo info;
+    const auto fail = [&info](const QString &error) {
+        if (info.m_error.isEmpty())
+            info.m_error = error;
+    };
+    const auto stepNumber = [&](const QString &option, const QString &value) {
+        bool ok = false;
+        const int step = value.toInt(&ok);
+        if (ok && step > 0)
+            info.m_step = step;
+        else
+            fail(QStringLiteral("%1 needs a step number from 1, not '%2'").arg(option, value));
+    };
+    bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &arg = arguments.at(i);
         const QString flag = arg.toLower();
-        // For lesson authors: --step N or --step=N.
-        if (flag == QLatin1String("--step") && i + 1 < arguments.size()) {
-            info.m_step = arguments.at(++i).toInt();
-            continue;
+        if (!optionsEnded) {
+            if (arg == QLatin1String("--")) {
+                optionsEnded = true;
+                continue;
+            }
+            if (flag == QLatin1String("-h") || flag == QLatin1String("--help")) {
+                info.m_help = true;
+                continue;
+            }
+            if (flag == QLatin1String("--version")) {
+                info.m_version = true;
+                continue;
+            }
+            // For lesson authors: --step N or --step=N.
+            if (flag == QLatin1String("--step")) {
+                if (i + 1 < arguments.size())
+                    stepNumber(arg, arguments.at(++i));
+                else
+                    fail(QStringLiteral("%1 needs a step number").arg(arg));
+                continue;
+            }
+            if (flag.startsWith(QLatin1String("--step="))) {
+                stepNumber(arg.left(6), arg.mid(7));
+                continue;
+            }
+            if (flag == QLatin1String("/unregister") || flag == QLatin1String("/unregserver") ||
+                flag == QLatin1String("--unregister") || flag == QLatin1String("-unregister")) {
+                info.m_unregister = true;
+                continue;
+            }
+            if (arg.size() > 1 && arg.startsWith(QLatin1Char('-'))) {
+                fail(QStringLiteral("unknown option '%1'").arg(arg));
+                continue;
+            }
         }
-        if (flag.startsWith(QLatin1String("--step="))) {
-            info.m_step = arg.mid(7).toInt();
-            continue;
-        }
-        if (flag == QLatin1String("/unregister") || flag == QLatin1String("/unregserver") ||
-            flag == QLatin1String("--unregister") || flag == QLatin1String("-unregister")) {
-            info.m_unregister = true;
-        } else if (arg.startsWith(QLatin1Char('-'))) {
-            // Other switches mean nothing here and are passed over.
-        } else if (info.m_strFileName.isEmpty()) {
+        if (info.m_strFileName.isEmpty())
             info.m_strFileName = arg;
-        }
     }
     return info;
 }
@@ -104,6 +137,9 @@ bool CHTML5App::InitInstance(const QStringList &arguments)
 {
     QCoreApplication::setOrganizationName(qs(Str::SettingsOrganization));
     QCoreApplication::setApplicationName(qs(Str::AppName));
+    // Ties the window to the installed desktop entry where the desktop asks for it by name
+    // (Wayland's application id); X11 task bars match the entry's StartupWMClass instead.
+    QGuiApplication::setDesktopFileName(QStringLiteral("bolto"));
     InitBoltoResources();
     installQtTranslations();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/bolto.png")));
@@ -115,6 +151,9 @@ bool CHTML5App::InitInstance(const QStringList &arguments)
     connect(m_document, &CHTML5Doc::recentFileAdded, this, &CHTML5App::AddToRecentFileList);
 
     const CCommandLineInfo info = ParseCommandLine(arguments);
+    // main() answers these before any window; here they only keep one from opening.
+    if (info.m_help || info.m_version || !info.m_error.isEmpty())
+        return false;
     if (info.m_unregister) {
         UnregisterShellFileTypes();
         return false;
@@ -181,8 +220,16 @@ void CHTML5App::OnAppExit()
 
 void CHTML5App::OnDeleteRegistry()
 {
-    UnregisterShellFileTypes();
-    AfxMessageBox(qs(Str::RegistryDeleted), MB_OK | MB_ICONEXCLAMATION);
+    if (UnregisterShellFileTypes()) {
+        AfxMessageBox(qs(Str::RegistryDeleted), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    // Nothing of this user's was there: saying it was deleted would be untrue, and where the
+    // installed package registers lessons for everyone, the user should know why they still open.
+    QString text = qs(Str::RegistryNothingToDelete);
+    if (SystemWideRegistration())
+        text += QLatin1Char('\n') + qs(Str::RegistryOfPackage);
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool CHTML5App::OnOpenRecentFile(int id)

@@ -17,7 +17,10 @@ struct CCommandLineInfo
 {
     QString m_strFileName; // the lesson to open; empty: a new document
     bool m_unregister = false;
-    int m_step = 0; // --step N: open the lesson at step N (1-based); 0: at its start
+    int m_step = 0;         // --step N: open the lesson at step N (1-based); 0: at its start
+    bool m_help = false;    // -h, --help
+    bool m_version = false; // --version
+    QString m_error;        // the first thing on the command line that means nothing here
 };
 
 // Starts the program: settings, the document, the main window, the shell registration and the

@@ -149,11 +149,14 @@ void RegisterShellFileTypes(const QString &program)
         refreshCaches();
 }
 
-void UnregisterShellFileTypes()
+bool UnregisterShellFileTypes()
 {
+    bool removed = false;
     for (const QString &file : ShellRegistrationFiles())
-        QFile::remove(file);
-    refreshCaches();
+        removed = QFile::remove(file) || removed;
+    if (removed)
+        refreshCaches();
+    return removed;
 }
 
 QString DesktopExecArgument(const QString &argument)

@@ -25,8 +25,8 @@ void RegisterShellFileTypes(const QString &program);
 bool SystemWideRegistration();
 
 // Deletes exactly the files that registration writes and refreshes the caches. Nothing else
-// (settings, recent lessons) is touched.
-void UnregisterShellFileTypes();
+// (settings, recent lessons) is touched. False when there was none of them to delete.
+bool UnregisterShellFileTypes();
 
 // One argument of a desktop entry's Exec line, quoted where needed and escaped for the file.
 QString DesktopExecArgument(const QString &argument);

@@ -7,6 +7,22 @@
 #include <QTextStream>
 
 namespace {
+std::optional<QProcessEnvironment> g_lookupEnvironment;
+
+QProcessEnvironment lookupEnvironment()
+{
+    return g_lookupEnvironment.value_or(QProcessEnvironment::systemEnvironment());
+}
+
+QString findOnPath(const QString &name)
+{
+    const QStringList folders = lookupEnvironment()
+                                    .value(QStringLiteral("PATH"))
+                                    .split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    // Qt searches the program's own PATH when given no folders.
+    return folders.isEmpty() ? QString() : QStandardPaths::findExecutable(name, folders);
+}
+
 const QStringList kPageFields = {QStringLiteral("%s"), QStringLiteral("%u"), QStringLiteral("%U"),
                                  QStringLiteral("%f"), QStringLiteral("%F")};
 
@@ -18,15 +34,16 @@ QString executable(const QString &program)
         const QFileInfo info(program);
         return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
     }
-    return QStandardPaths::findExecutable(program);
+    return findOnPath(program);
 }
 
 QString xdgSettingsDefault()
 {
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-settings"));
+    const QString tool = findOnPath(QStringLiteral("xdg-settings"));
     if (tool.isEmpty())
         return {};
     QProcess process;
+    process.setProcessEnvironment(lookupEnvironment());
     process.start(tool, {QStringLiteral("get"), QStringLiteral("default-web-browser")});
     // The tool asks the desktop; a desktop that does not answer must not hold up Run for long.
     if (!process.waitForFinished(3000)) {
@@ -80,7 +97,7 @@ std::optional<BrowserCommand> ParseBrowserCommand(const QString &command)
 
 std::optional<BrowserCommand> FindDefaultBrowser(const std::function<QString()> &xdgDefault)
 {
-    const QString variable = qEnvironmentVariable("BROWSER");
+    const QString variable = lookupEnvironment().value(QStringLiteral("BROWSER"));
     for (const QString &command : variable.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
         if (auto browser = ParseBrowserCommand(command))
             return browser;
@@ -89,6 +106,23 @@ std::optional<BrowserCommand> FindDefaultBrowser(const std::function<QString()> 
     if (auto browser = ParseBrowserCommand(desktopExec(entry)))
         return browser;
     return ParseBrowserCommand(QStringLiteral("x-www-browser"));
+}
+
+QString BrowserFolder()
+{
+    if (const std::optional<BrowserCommand> browser = FindDefaultBrowser())
+        return QFileInfo(browser->program).absolutePath();
+    for (const char *name : {"firefox", "firefox-esr", "chromium"}) {
+        const QString found = findOnPath(QString::fromLatin1(name));
+        if (!found.isEmpty())
+            return QFileInfo(found).absolutePath();
+    }
+    return {};
+}
+
+void SetBrowserLookupEnvironment(std::optional<QProcessEnvironment> environment)
+{
+    g_lookupEnvironment = std::move(environment);
 }
 
 std::optional<BrowserCommand> RunBrowser(const QString &chosenProgram)

@@ -22,12 +22,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSettings>
-#include <QStandardPaths>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unistd.h>
 
@@ -77,18 +79,18 @@ int writeAll(int fd, const char *data, size_t left)
     return 0;
 }
 
-// Where the browser dialog starts: the folder of the desktop's default browser, or of a browser
-// that is installed.
-QString browserFolder()
+// A new file in `folder` under a name no one else has; its name goes to `name`. The file is
+// created, never opened: a name that exists, a link included, is passed over.
+int createTemporary(int folder, std::string &name)
 {
-    if (const std::optional<BrowserCommand> browser = FindDefaultBrowser())
-        return QFileInfo(browser->program).absolutePath();
-    for (const char *name : {"firefox", "firefox-esr", "chromium"}) {
-        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
-        if (!found.isEmpty())
-            return QFileInfo(found).absolutePath();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = ".index.html-" + std::to_string(QRandomGenerator::system()->generate());
+        const int fd = ::openat(folder, name.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
     }
-    return {};
+    return -1;
 }
 
 std::u16string_view units(QStringView text)
@@ -139,12 +141,7 @@ void CMainFrame::OnRun()
         m_exportPath = *mirror + QStringLiteral("/index.html");
     }
 
-    // A lesson folder without an index.html yet is the usual first Run.
-    const QByteArray name = QFile::encodeName(m_exportPath);
-    if (::unlink(name.constData()) != 0 && errno != ENOENT) {
-        reportFileError(errno, m_exportPath);
-        return;
-    }
+    // The page replaces the last Run's; a lesson folder without one yet is the usual first Run.
     if (!WriteHtmlFile(m_exportPath))
         return;
 
@@ -168,7 +165,7 @@ void CMainFrame::OnBrowserSetting()
     FileDialogRequest request;
     request.kind = FileDialogRequest::Open;
     request.title = qs(Str::BrowserDialogTitle);
-    request.directory = browserFolder();
+    request.directory = BrowserFolder();
     request.filter = qs(Str::BrowserFilter) + QStringLiteral("(*)");
     request.executablesOnly = true;
     // The desktop's default browser is offered first.
@@ -200,10 +197,21 @@ void CMainFrame::LoadBrowserSetting()
 
 bool CMainFrame::WriteHtmlFile(QString path)
 {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // The page is written to a new file of its own beside it, then renamed into place: whatever
+    // someone else puts at the page's name meanwhile (a link to another file, a hard link) is
+    // replaced, never written through.
+    const QFileInfo page(path);
+    const int folder = ::open(QFile::encodeName(page.absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        reportFileError(errno, path);
+        return false;
+    }
+    std::string temporary;
+    const int fd = createTemporary(folder, temporary);
     if (fd < 0) {
         reportFileError(errno, path);
+        ::close(folder);
         return false;
     }
     // Encoded a piece at a time into one small buffer that stays in the cache while the kernel
@@ -220,6 +228,13 @@ bool CMainFrame::WriteHtmlFile(QString path)
         err = errno;
     if (::close(fd) != 0 && err == 0 && errno != EINTR)
         err = errno;
+    const QByteArray name = QFile::encodeName(page.fileName());
+    if (err == 0 && ::renameat(folder, temporary.c_str(), folder, name.constData()) != 0)
+        err = errno;
+    // A failed write leaves the last page as it was, and nothing of its own behind.
+    if (err != 0)
+        ::unlinkat(folder, temporary.c_str(), 0);
+    ::close(folder);
     if (err != 0) {
         reportFileError(err, path);
         return false;
