@@ -48,6 +48,8 @@ private slots:
     void compare();
     void alignLines_data();
     void alignLines();
+    void changedSpan_data();
+    void changedSpan();
     void followPageLines_data();
     void followPageLines();
     void merge_data();
@@ -171,6 +173,58 @@ void TestCompare::alignLines()
     const CProgramComparison comparison(mine.toStdString(), expected.toStdString());
     const CLineAlignment alignment(comparison);
     QCOMPARE(fromMine ? alignment.ExpectedFor(line) : alignment.MineFor(line), beside);
+}
+
+void TestCompare::changedSpan_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<QString>("partA");
+    QTest::addColumn<QString>("partB");
+    QTest::newRow("a word misspelt") << "float angel;"
+                                     << "float angle;"
+                                     << "el"
+                                     << "le";
+    QTest::newRow("equal") << "abc"
+                           << "abc"
+                           << ""
+                           << "";
+    QTest::newRow("inserted") << "ab"
+                              << "axb"
+                              << ""
+                              << "x";
+    QTest::newRow("removed") << "axb"
+                             << "ab"
+                             << "x"
+                             << "";
+    // The shared end never reaches back into the shared start.
+    QTest::newRow("repeated letters") << "aa"
+                                      << "aaa"
+                                      << ""
+                                      << "a";
+    QTest::newRow("nothing shared") << "abc"
+                                    << "xyz"
+                                    << "abc"
+                                    << "xyz";
+    QTest::newRow("japanese") << "<h2>好き</h2>"
+                              << "<h2>好きな</h2>"
+                              << ""
+                              << "な";
+}
+
+void TestCompare::changedSpan()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(QString, partA);
+    QFETCH(QString, partB);
+    auto view = [](const QString &text) {
+        return std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
+                                   size_t(text.size()));
+    };
+    const CChangedSpan span = ChangedSpan(view(a), view(b));
+    QCOMPARE(a.mid(qsizetype(span.begin), qsizetype(span.endA - span.begin)), partA);
+    QCOMPARE(b.mid(qsizetype(span.begin), qsizetype(span.endB - span.begin)), partB);
 }
 
 void TestCompare::followPageLines_data()

@@ -10,6 +10,7 @@
 #include "platform/clipboard.h"
 #include "platform/popupmenu.h"
 #include "resources/resource.h"
+#include "resources/texts.h"
 #include "tutorial/html5view.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -89,6 +90,9 @@ private slots:
     void nothingToCutOrPaste();
     void clicks_data();
     void clicks();
+    void clicksOnceTheLearnerWrites();
+    void deletePageWithNothingToSelect_data();
+    void deletePageWithNothingToSelect();
     void editorContextMenu_data();
     void editorContextMenu();
     void noBuiltInContextMenu();
@@ -148,6 +152,7 @@ void TestEditor::init()
 {
     theLesson.Reset();
     m_view->SetWindowText(QString());
+    m_view->StepState()->ForgetSteps();
     m_view->StepState()->SetFlags(false, false);
     m_view->setFocus();
     ClipboardEmpty();
@@ -662,6 +667,83 @@ void TestEditor::clicks()
     QCOMPARE(selection(), expected);
     QCOMPARE(m_view->GetWindowText(), text);
     QCOMPARE(m_view->PageDone(), done);
+}
+
+void TestEditor::clicksOnceTheLearnerWrites()
+{
+    const QString text = QStringLiteral("a\r\nb\r\nc\r\nd\r\ne\r\n");
+    const Selection page{6, 12};
+    m_view->SetWindowText(text);
+    setLesson(1, {Replace}, {3}, {2}, 0);
+    m_view->StepState()->ShowPage(0);
+    m_view->ShowPageLines();
+    m_view->setFocus();
+    QSignalSpy status(m_view, &CProgrammingView::StatusText);
+
+    // Copying and pasting: a click chooses the page's lines again, and says so.
+    m_view->SetSel(1, 1);
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, lineCenter(0));
+    QCOMPARE(selection(), page);
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(status.first().first().toString(), qs(Str::ClickRestoresStep));
+
+    // Writing the step by hand: a click places the caret where the learner wants to write.
+    QTest::keyClick(m_view, Qt::Key_X);
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, lineCenter(0));
+    QCOMPARE(selection(), Selection({0, 0}));
+    QCOMPARE(m_view->PageDone(), false);
+
+    // A page that asks for nothing (the closing page) lets every click through.
+    theLesson.m_pageTexts = {std::string()};
+    theLesson.m_pageKinds = {Add};
+    m_view->StepState()->ShowPage(0);
+    QVERIFY(m_view->PageDone());
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, lineCenter(2));
+    QCOMPARE(m_view->textCursor().blockNumber(), 2);
+}
+
+void TestEditor::deletePageWithNothingToSelect_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("action");
+    for (const QString &action : QStringList{"Del", "Backspace", "Ctrl+X", "cut", "gutter cut"}) {
+        QTest::newRow(qPrintable("count 0, " + action)) << 2 << 0 << action;
+        QTest::newRow(qPrintable("lines past the end, " + action)) << 9 << 1 << action;
+    }
+}
+
+void TestEditor::deletePageWithNothingToSelect()
+{
+    QFETCH(int, line);
+    QFETCH(int, count);
+    QFETCH(QString, action);
+
+    // The lines a delete page names are not in the learner's program: the step's key or Cut
+    // finishes the step and deletes nothing.
+    const QString text = QStringLiteral("a\r\nb\r\nc");
+    m_view->SetWindowText(text);
+    setPage(Delete, line, count);
+    m_view->StepState()->ShowPage(0);
+    m_view->ShowPageLines();
+    QVERIFY(!m_view->textCursor().hasSelection());
+    m_frame->SetActiveView(m_view);
+    m_frame->UpdateCommandUI();
+    QVERIFY(m_frame->GetCommandAction(ID_EDIT_CUT)->isEnabled());
+
+    if (action == "cut") {
+        QVERIFY(m_frame->RouteCommand(ID_EDIT_CUT));
+    } else if (action == "gutter cut") {
+        m_menuAnswer = ID_EDIT_CUT;
+        QTest::mouseClick(m_view->m_lineWnd, Qt::RightButton, {}, QPoint(10, 5));
+    } else {
+        QTest::keySequence(m_view, QKeySequence(action));
+    }
+
+    QCOMPARE(m_view->GetWindowText(), text);
+    QVERIFY(m_view->PageDone());
+    QVERIFY(m_frame->m_tutorialView->CopyDisabled());
+    QVERIFY(m_view->StepState()->IsStepDone(0));
 }
 
 void TestEditor::editorContextMenu_data()

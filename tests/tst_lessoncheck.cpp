@@ -10,6 +10,7 @@
 #include "frame/statusbar.h"
 #include "framefixture.h"
 #include "lesson/bolto.h"
+#include "lesson/html5doc.h"
 #include "lesson/lessoncompare.h"
 #include "lesson/lessonfile.h"
 #include "lesson/stepstate.h"
@@ -33,6 +34,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QWebEngineView>
 
 #include <memory>
@@ -66,6 +68,8 @@ private slots:
     void catchUpKeepsLearnersLines();
     void catchUpConflictOpensCompare();
     void lessonThatCannotBeReplayed();
+    void revisitedStepsMatch();
+    void compareTakesTheStepBegun();
 
 private:
     CProgrammingView *editor() const { return m_frame->m_editorView; }
@@ -421,6 +425,69 @@ void TestLessonCheck::lessonThatCannotBeReplayed()
     QCOMPARE(m_frame->m_statusBar->GetPaneText(0), qs(Str::CheckCannotReplay).arg(3));
     press(Qt::CTRL | Qt::Key_D);
     QVERIFY(!compareWnd() || !compareWnd()->isVisible());
+
+    // The note is about this lesson: it goes when another one opens.
+    CHTML5Doc document;
+    m_frame->SetDocument(&document);
+    const auto detach = qScopeGuard([this] { m_frame->SetDocument(nullptr); });
+    emit document.lessonOpened(QString());
+    QCOMPARE(m_frame->m_statusBar->GetPaneText(0), qs(Str::Ready));
+}
+
+void TestLessonCheck::revisitedStepsMatch()
+{
+    // The learner did steps 0 to 4, the last by pasting, and goes back and forth: every page
+    // they pass is checked against their program, which holds all five steps.
+    editor()->SetWindowText(FromCp932(m_programs.Before(4)));
+    editor()->StepState()->SetDoneSteps({0, 1, 2, 3});
+    goToPage(4);
+    QGuiApplication::clipboard()->setText(FromCp932(theLesson.GetPageText(4)));
+    editor()->setFocus();
+    press(Qt::CTRL | Qt::Key_V);
+    QCOMPARE(editor()->GetWindowText(), FromCp932(m_programs.After(5)));
+    QCOMPARE(pane(), qs(Str::CheckMatches));
+    for (const int page : {3, 4, 1, 4}) {
+        goToPage(page);
+        QVERIFY(editor()->PageDone());
+        check()->CheckNow();
+        QCOMPARE(pane(), qs(Str::CheckMatches));
+        QVERIFY(check()->DifferentLines().empty());
+        // The arrows stand on what the page's step produced, where it stands now; later steps
+        // may have written inside it (page 1's script holds the next pages' code).
+        const CPageLines lines = check()->GutterLines(page);
+        const QStringList snippet =
+            FromCp932(theLesson.GetPageText(page)).split(QStringLiteral("\r\n"));
+        QVERIFY(lines.count >= CLessonReplay::LineCount(theLesson.GetPageText(page)));
+        const auto line = [&](qint64 number) {
+            return editor()->document()->findBlockByNumber(int(number) - 1).text();
+        };
+        QCOMPARE(line(lines.line), snippet.first());
+        QCOMPARE(line(lines.line + lines.count - 1), snippet.at(snippet.size() - 2));
+    }
+    // A page whose step is still open is checked against the program before it.
+    goToPage(5);
+    QVERIFY(!editor()->PageDone());
+    QCOMPARE(check()->ExpectedProgram(), m_programs.Before(5));
+    QCOMPARE(pane(), qs(Str::CheckMatches));
+}
+
+void TestLessonCheck::compareTakesTheStepBegun()
+{
+    // Page 11 adds one line; the learner has typed most of it.
+    editor()->SetWindowText(FromCp932(m_programs.Before(11)));
+    goToPage(11);
+    editor()->setFocus();
+    QTest::keyClicks(editor(), QStringLiteral("uniform float angel;"));
+    QTest::keyClick(editor(), Qt::Key_Return);
+    press(Qt::CTRL | Qt::Key_D);
+    CCompareWnd *window = compareWnd();
+    QVERIFY(window && window->isVisible());
+    // Compared with the step's end, the typed line is one changed line, not a line too many.
+    QCOMPARE(window->ExpectedView()->toPlainText(), lf(FromCp932(m_programs.After(12))));
+    QCOMPARE(window->MineView()->extraSelections().size(), 2);
+    // The characters that differ within it are marked too.
+    const QList<QTextEdit::ExtraSelection> marks = window->MineView()->extraSelections();
+    QCOMPARE(marks.last().cursor.selectedText(), QStringLiteral("el"));
 }
 
 QTEST_MAIN(TestLessonCheck)

@@ -189,8 +189,11 @@ void TestPackage::binariesAreHardened()
     QVERIFY2(dynamic.contains("BIND_NOW") || dynamic.contains(" NOW"), "not bound at start");
     const QString symbols = QString::fromUtf8(toolOutput("readelf", {"--dyn-syms", "-W", file}));
     QVERIFY2(symbols.contains("__stack_chk_fail"), "no stack protector");
+#ifndef BOLTO_SANITIZED_BUILD
+    // The sanitizers check memory calls themselves, so their builds are not fortified.
     QVERIFY2(symbols.contains(QRegularExpression(" __(?!stack_)\\w+_chk\\b")),
              "no fortified functions");
+#endif
 }
 
 // Task bars tie a window to the desktop entry whose StartupWMClass is the window's class.

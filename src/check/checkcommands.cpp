@@ -126,17 +126,25 @@ void CCheckCommands::adoptExpected()
 
 void CCheckCommands::OnLessonCompare()
 {
-    QString note;
-    if (!m_check->CanCompare(&note)) {
-        emit StatusText(note);
+    if (!canCompare())
         return;
-    }
     m_check->CheckNow();
     showCompareWnd(m_check->LearnerProgram(), m_check->ExpectedProgram(), QString());
 }
 
+bool CCheckCommands::canCompare()
+{
+    QString note;
+    if (m_check->CanCompare(&note))
+        return true;
+    m_statusBar->SetPaneText(0, note, true, CStatusBar::LessonNote);
+    return false;
+}
+
 void CCheckCommands::OnLessonCatchUp()
 {
+    if (!canCompare())
+        return;
     bool conflict = false;
     std::string theirs;
     const QString result = m_check->CatchUp(&conflict, &theirs);

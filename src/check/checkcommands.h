@@ -49,6 +49,8 @@ private:
     void showCompareWnd(const std::string &mine, const std::string &expected, const QString &note);
     void adoptExpected();
     bool canCatchUp() const;
+    // Says why not, as a note on the lesson, when the page has no program to compare with.
+    bool canCompare();
 
     CLessonCheck *m_check;
     CProgrammingView *m_editor;

@@ -11,10 +11,12 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 const QColor kChanged(255, 200, 140);
+const QColor kChangedText(255, 140, 60);
 
 QPlainTextEdit *programView(QWidget *parent, const QString &name)
 {
@@ -31,7 +33,8 @@ QPlainTextEdit *programView(QWidget *parent, const QString &name)
 }
 
 // Shows `program` and colours its 1-based `lines`.
-void fill(QPlainTextEdit *view, const std::string &program, const std::vector<int> &lines)
+QList<QTextEdit::ExtraSelection> fill(QPlainTextEdit *view, const std::string &program,
+                                      const std::vector<int> &lines)
 {
     QString text = FromCp932(program);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -47,7 +50,52 @@ void fill(QPlainTextEdit *view, const std::string &program, const std::vector<in
         mark.format.setProperty(QTextFormat::FullWidthSelection, true);
         marks.append(mark);
     }
-    view->setExtraSelections(marks);
+    return marks;
+}
+
+// The characters that differ within a changed line, over its line's colour.
+QTextEdit::ExtraSelection spanMark(const QTextBlock &block, size_t begin, size_t end)
+{
+    QTextEdit::ExtraSelection mark;
+    mark.cursor = QTextCursor(block);
+    mark.cursor.setPosition(block.position() + int(begin));
+    mark.cursor.setPosition(block.position() + int(end), QTextCursor::KeepAnchor);
+    mark.format.setBackground(kChangedText);
+    return mark;
+}
+
+// Marks, on both sides, what changed within the lines that stand beside each other.
+void markChangedText(QPlainTextEdit *mine, QPlainTextEdit *expected,
+                     QList<QTextEdit::ExtraSelection> &mineMarks,
+                     QList<QTextEdit::ExtraSelection> &expectedMarks,
+                     const CProgramComparison &comparison, const CLineAlignment &alignment)
+{
+    const std::vector<int> &changed = comparison.DifferentExpectedLines();
+    for (const int line : comparison.DifferentLines()) {
+        const int other = alignment.ExpectedFor(line);
+        if (!std::binary_search(changed.begin(), changed.end(), other))
+            continue;
+        const QTextBlock a = mine->document()->findBlockByNumber(line - 1);
+        const QTextBlock b = expected->document()->findBlockByNumber(other - 1);
+        if (!a.isValid() || !b.isValid())
+            continue;
+        const QString textA = a.text();
+        const QString textB = b.text();
+        const CChangedSpan span =
+            ChangedSpan(std::u16string_view(reinterpret_cast<const char16_t *>(textA.utf16()),
+                                            size_t(textA.size())),
+                        std::u16string_view(reinterpret_cast<const char16_t *>(textB.utf16()),
+                                            size_t(textB.size())));
+        // Only lines that are versions of each other, sharing at least half of the longer one:
+        // beside a line put in or rewritten whole, characters say nothing more.
+        const size_t shared = span.begin + (size_t(textA.size()) - span.endA);
+        if (shared * 2 < size_t(std::max(textA.size(), textB.size())))
+            continue;
+        if (span.endA > span.begin)
+            mineMarks.append(spanMark(a, span.begin, span.endA));
+        if (span.endB > span.begin)
+            expectedMarks.append(spanMark(b, span.begin, span.endB));
+    }
 }
 } // namespace
 
@@ -119,8 +167,12 @@ void CCompareWnd::ShowPrograms(const std::string &mine, const std::string &expec
     m_expected = expected;
     const CProgramComparison comparison(mine, expected);
     m_alignment = std::make_unique<CLineAlignment>(comparison);
-    fill(m_mine, mine, comparison.DifferentLines());
-    fill(m_expectedView, expected, comparison.DifferentExpectedLines());
+    QList<QTextEdit::ExtraSelection> mineMarks = fill(m_mine, mine, comparison.DifferentLines());
+    QList<QTextEdit::ExtraSelection> expectedMarks =
+        fill(m_expectedView, expected, comparison.DifferentExpectedLines());
+    markChangedText(m_mine, m_expectedView, mineMarks, expectedMarks, comparison, *m_alignment);
+    m_mine->setExtraSelections(mineMarks);
+    m_expectedView->setExtraSelections(expectedMarks);
     const QString text = note.isEmpty() && comparison.Same() ? qs(Str::CompareSame) : note;
     m_note->setText(text);
     m_note->setVisible(!text.isEmpty());

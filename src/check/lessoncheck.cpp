@@ -271,7 +271,7 @@ std::string CLessonCheck::ExpectedProgram() const
     // taken for lines too many: whichever of the two the program is nearer.
     const std::string &after = m_programs.After(page + 1);
     const CProgramComparison toAfter(m_mine, after);
-    return toAfter.DifferentLineCount() < m_comparison.DifferentLineCount() ? after : expected;
+    return toAfter.DifferentLineCount() <= m_comparison.DifferentLineCount() ? after : expected;
 }
 
 void CLessonCheck::ReplaceProgram(const std::string &program, const QString &reason)

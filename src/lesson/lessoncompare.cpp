@@ -414,6 +414,21 @@ CPageLines FollowPageLines(const CProgramComparison &comparison, std::string_vie
     return {first, int64_t(last) - first + 1, true};
 }
 
+CChangedSpan ChangedSpan(std::u16string_view a, std::u16string_view b)
+{
+    size_t begin = 0;
+    while (begin < a.size() && begin < b.size() && a[begin] == b[begin])
+        ++begin;
+    size_t endA = a.size();
+    size_t endB = b.size();
+    // The shared end may not reach into the shared start: "aa" against "aaa" differs by one.
+    while (endA > begin && endB > begin && a[endA - 1] == b[endB - 1]) {
+        --endA;
+        --endB;
+    }
+    return {begin, endA, endB};
+}
+
 CMergeResult MergePrograms(std::string_view base, std::string_view mine, std::string_view theirs,
                            bool showBase)
 {

@@ -128,6 +128,16 @@ struct CPageLines
 CPageLines FollowPageLines(const CProgramComparison &comparison, std::string_view mine,
                            std::string_view expected, int32_t kind, int32_t line, int32_t count);
 
+// Where two versions of a line differ: [begin, endA) of `a` against [begin, endB) of `b`,
+// between the longest start and the longest end they share. Equal lines give empty spans.
+struct CChangedSpan
+{
+    size_t begin = 0;
+    size_t endA = 0;
+    size_t endB = 0;
+};
+CChangedSpan ChangedSpan(std::u16string_view a, std::u16string_view b);
+
 struct CMergeResult
 {
     bool clean = false;
