@@ -156,6 +156,7 @@ inline constexpr char ProgressResumed[] = "前回の続きから再開しまし�
 inline constexpr char ProgressResumedChanged[] =
     "前回の続きから再開しました (レッスンのファイルは前回から変更されています)";
 inline constexpr char ProgressCannotSave[] = "学習の記録を保存できません: %1";
+inline constexpr char ProgressLinked[] = "%1 はリンクなので使いません";
 inline constexpr char ProgressMovedAside[] =
     "学習の記録のファイルが壊れていたため %1 に移し、新しい記録を始めました。";
 inline constexpr char StartOverPrompt[] =

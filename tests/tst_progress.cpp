@@ -58,6 +58,7 @@ private slots:
     void corruptDatabaseIsMovedAside();
     void lockedDatabaseKeepsTheProgramWorking();
     void readOnlyDatabaseIsLeftUntouched();
+    void linkedDatabaseIsRefused();
 
 private:
     QString file(const QString &name) const { return m_dir.filePath(name); }
@@ -648,6 +649,41 @@ void TestProgress::readOnlyDatabaseIsLeftUntouched()
     QVERIFY(m_user.messages.first().text.startsWith(qs(Str::ProgressCannotSave).arg(QString())));
     stop();
     QCOMPARE(fileBytes(database()), before);
+}
+
+void TestProgress::linkedDatabaseIsRefused()
+{
+    // Another program's database, and our store's name linked to it.
+    const QString foreign = file(QStringLiteral("other program.sqlite"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "foreign");
+        db.setDatabaseName(foreign);
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE TABLE theirs(x)")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("foreign");
+    const QByteArray before = fileBytes(foreign);
+    QVERIFY(QDir().mkpath(QFileInfo(database()).path()));
+    QVERIFY(QFile::link(foreign, database()));
+
+    // The learner is told once and goes on working.
+    QVERIFY(start(m_lesson));
+    doStep(0);
+    QVERIFY(pageReady(0));
+    clickPage(kNextLink);
+    doStep(1);
+    QCOMPARE(editor()->GetWindowText(), lessonText(2));
+    QCOMPARE(m_user.messages.size(), 1);
+    QVERIFY(m_user.messages.first().text.startsWith(qs(Str::ProgressCannotSave).arg(QString())));
+    QVERIFY2(m_user.messages.first().text.contains(
+                 qs(Str::ProgressLinked).arg(QDir::toNativeSeparators(database()))),
+             qPrintable(m_user.messages.first().text));
+    stop();
+    QCOMPARE(fileBytes(foreign), before);
+    QVERIFY(!QFileInfo::exists(foreign + QStringLiteral("-wal")));
+    QVERIFY(QFileInfo(database()).isSymLink());
+    QFile::remove(database());
 }
 
 QTEST_MAIN(TestProgress)

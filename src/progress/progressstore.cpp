@@ -1,6 +1,7 @@
 #include "progress/progressstore.h"
 
 #include "progress/progressschema.h"
+#include "resources/texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -146,14 +147,26 @@ CSqliteProgressStore::OpenResult CSqliteProgressStore::openFile(QString *error)
             *error = info.absolutePath();
         return OpenResult::failed;
     }
+    // A link would have our tables and log written into whatever file it names (another
+    // program's database): the store and its log files are plain files or nothing.
+    for (const QLatin1String suffix : {QLatin1String(""), QLatin1String("-wal"),
+                                       QLatin1String("-shm"), QLatin1String("-journal")}) {
+        struct stat link;
+        const QString path = m_filePath + suffix;
+        if (::lstat(QFile::encodeName(path).constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            if (error)
+                *error = qs(Str::ProgressLinked).arg(QDir::toNativeSeparators(path));
+            return OpenResult::failed;
+        }
+    }
     // Made here so that it is the learner's alone from the first byte on.
     const QByteArray name = QFile::encodeName(m_filePath);
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0)
         ::close(fd);
     struct stat st;
     // A file its owner made read-only stays untouched, even for a user the system lets write.
-    const bool readOnly = ::stat(name.constData(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
+    const bool readOnly = ::lstat(name.constData(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(m_filePath);
