@@ -171,6 +171,7 @@ inline constexpr char HistoryReasonStep[] = "ステップ完了";
 inline constexpr char HistoryReasonRestore[] = "戻す前";
 inline constexpr char HistoryReasonStartOver[] = "やり直す前";
 inline constexpr char HistoryReasonKept[] = "以前の記録";
+inline constexpr char HistoryReasonOtherWindow[] = "別のウィンドウの記録";
 inline constexpr char ProgressStartPageDone[] = "%1 ステップ完了";
 // Check, compare and catch up against the lesson's expected program
 inline constexpr char CheckMatches[] = "手本どおり";
