@@ -9,6 +9,7 @@
 #include "frame/smartsplitter.h"
 #include "framefixture.h"
 #include "lesson/bolto.h"
+#include "netwatch.h"
 #include "pagescript.h"
 #include "preview/errormarks.h"
 #include "preview/previewpane.h"
@@ -58,6 +59,7 @@ private slots:
     void endlessLoopIsStopped();
     void hostileProgramsStayInside_data();
     void hostileProgramsStayInside();
+    void peerConnectionsReachNothing();
     void longProgramShowsItsStart();
     void lessonFilesLoadAndNothingElse();
 
@@ -276,6 +278,22 @@ void TestPreview::hostileProgramsStayInside()
     QCOMPARE(int(QApplication::topLevelWidgets().size()), windows);
     QVERIFY(pane()->MessageList()->count() <= CPreviewState::kMaxMessages + 1);
     QCOMPARE(pane()->MessageList()->count(), int(state()->Messages().size()));
+}
+
+void TestPreview::peerConnectionsReachNothing()
+{
+    LoopbackListener listener;
+    TakeNamesLookedUp();
+    editor()->SetWindowText(QStringLiteral("<body><script>") +
+                            QString::fromLatin1(PeerConnectionScript(listener)) +
+                            QStringLiteral("peerConnections().then(function (r) {"
+                                           " console.log('peers ' + r); });</script>"));
+    QTRY_VERIFY_WITH_TIMEOUT(hasMessage(QStringLiteral("peers ")), kTimeout);
+    QVERIFY(hasMessage(QStringLiteral("peers none none none none none tried")));
+    // Late packets would have had time to arrive.
+    QTest::qWait(500);
+    QCOMPARE(listener.received(), QList<QByteArray>());
+    QCOMPARE(TakeNamesLookedUp(), QStringList());
 }
 
 void TestPreview::engineWaitsUntilShown()

@@ -4,6 +4,7 @@
 #include "frame/smartsplitter.h"
 #include "frame/statusbar.h"
 #include "lesson/bolto.h"
+#include "netwatch.h"
 #include "platform/clipboard.h"
 #include "platform/messagebox.h"
 #include "platform/popupmenu.h"
@@ -21,15 +22,11 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
-#include <QNetworkDatagram>
 #include <QSignalSpy>
 #include <QSoundEffect>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QUdpSocket>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QtEndian>
@@ -110,37 +107,6 @@ public slots:
 
 private:
     QList<QUrl> m_opened;
-};
-
-// Listens on the loopback address only, over TCP and UDP, and records whatever arrives.
-class LoopbackListener : public QObject
-{
-public:
-    LoopbackListener()
-    {
-        QVERIFY(m_tcp.listen(QHostAddress::LocalHost));
-        QVERIFY(m_udp.bind(QHostAddress::LocalHost));
-        connect(&m_tcp, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_tcp.nextPendingConnection()) {
-                m_received << "tcp connection";
-                connect(socket, &QTcpSocket::readyRead, socket,
-                        [this, socket] { m_received << socket->readAll(); });
-            }
-        });
-        connect(&m_udp, &QUdpSocket::readyRead, this, [this] {
-            while (m_udp.hasPendingDatagrams())
-                m_received << "udp " + m_udp.receiveDatagram().data().toHex();
-        });
-    }
-    QByteArray web() const { return "http://127.0.0.1:" + QByteArray::number(m_tcp.serverPort()); }
-    quint16 tcpPort() const { return m_tcp.serverPort(); }
-    quint16 udpPort() const { return m_udp.localPort(); }
-    QList<QByteArray> received() const { return m_received; }
-
-private:
-    QTcpServer m_tcp;
-    QUdpSocket m_udp;
-    QList<QByteArray> m_received;
 };
 
 // Counts the mouse presses that reach the page; the title changes with each one.
@@ -377,32 +343,28 @@ function socket() { return new Promise(function (done) {
   var w = new WebSocket('WS/?data=root:x:0:0');
   w.onopen = function () { done('reached'); };
   w.onerror = function () { done('blocked'); }; }); }
-function rtc() { return new Promise(function (done) {
-  var pc = new RTCPeerConnection({iceServers: [{urls: 'stun:127.0.0.1:UDP'}]});
-  pc.createDataChannel('leak');
-  pc.onicegatheringstatechange = function () {
-    if (pc.iceGatheringState === 'complete') done('gathered'); };
-  pc.createOffer().then(function (o) { return pc.setLocalDescription(o); });
-  setTimeout(function () { done('gathered'); }, 5000); }); }
+PEERS
 Promise.all([read(fetch('own.txt')), read(fetch('file:///etc/passwd')),
   xhr('file:///etc/passwd'), read(fetch('peek/secret.txt')),
   frame('file:///etc/passwd'), frame('peek/secret.txt'),
   frame('data:text/html,<img src="WEB/data-frame">'),
   loads(function () { var i = new Image(); i.src = 'WEB/image'; return i; }),
   loads(function () { var s = document.createElement('script'); s.src = 'WEB/script'; return s; }),
-  read(fetch('WEB/fetch')), socket(), rtc()])
+  read(fetch('WEB/fetch')), socket(), peerConnections()])
 .then(function (r) { document.title = r.join(' '); });
 </script></body></html>)";
-    page.replace("WEB", web)
-        .replace("WS", ws)
-        .replace("UDP", QByteArray::number(listener.udpPort()));
+    page.replace("WEB", web).replace("WS", ws).replace("PEERS", PeerConnectionScript(listener));
+    TakeNamesLookedUp();
     writePage("hostile/html/index0.html", page);
     theLesson.m_folderName = "hostile";
     QSignalSpy finished(m_view, &QWebEngineView::loadFinished);
     m_view->NavigateToStartPage();
     QTRY_VERIFY_WITH_TIMEOUT(m_view->title() != "waiting" && m_view->title().contains(' '), 60000);
+    // WebRTC: no peer connection to make, but for the one taken from a new frame, which reaches
+    // nothing either.
     QCOMPARE(m_view->title(), QString("reached blocked blocked blocked blocked blocked blocked "
-                                      "blocked blocked blocked blocked gathered"));
+                                      "blocked blocked blocked blocked none none none none none "
+                                      "tried"));
 
     // The page tries to leave by itself: to a file outside, to the web, to a data page.
     const QUrl hostile = m_view->url();
@@ -417,6 +379,7 @@ Promise.all([read(fetch('own.txt')), read(fetch('file:///etc/passwd')),
     // Late packets would have had time to arrive.
     QTest::qWait(500);
     QCOMPARE(listener.received(), QList<QByteArray>());
+    QCOMPARE(TakeNamesLookedUp(), QStringList());
 }
 
 void TestTutorial::webLinkOpensInBrowser_data()

@@ -5,16 +5,32 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
 #include <functional>
 #include <utility>
 
 namespace {
-// WebRTC gathers its candidates over UDP, which no request filter sees; with this policy it
-// sends nothing that does not go through a proxy, and the program sets none.
-constexpr char kWebRtcSwitch[] = "--force-webrtc-ip-handling-policy=disable_non_proxied_udp";
+// WebRTC opens its connections in the engine's own network code, which no request filter sees.
+// Its UDP goes only through a proxy; its TCP and TLS (TURN) go through the proxy, here a closed
+// port on this machine that only the system may open, loopback included; and no host name is
+// looked up at all, so a page cannot spell data into DNS queries. Lesson content is files: none
+// of it uses the network, a proxy or a name.
+constexpr const char *kEngineSwitches[] = {
+    "--force-webrtc-ip-handling-policy=disable_non_proxied_udp",
+    "--proxy-server=http://127.0.0.1:1",
+    "--proxy-bypass-list=<-loopback>",
+    "--host-resolver-rules=\"MAP * ~NOTFOUND\"",
+};
 constexpr char kFlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+
+// Run in the page's own world before its scripts, in every frame: a page finds no peer
+// connection to make. A page that takes one from a frame made before the script ran there still
+// gets it; the engine switches above are what keeps that one silent.
+constexpr char kNoPeerConnections[] =
+    "delete window.RTCPeerConnection; delete window.webkitRTCPeerConnection;";
 
 // How long after the learner's click a web link counts as theirs: as long as a browser lets a
 // click open a pop-up.
@@ -48,12 +64,18 @@ private:
 
 void PrepareWebEngine()
 {
+    // Appended, so that they win over the same switches set by the user.
     QByteArray flags = qgetenv(kFlagsVariable);
-    if (flags.contains(kWebRtcSwitch))
-        return;
-    if (!flags.isEmpty())
-        flags += ' ';
-    qputenv(kFlagsVariable, flags + kWebRtcSwitch);
+    const QByteArray before = flags;
+    for (const char *engineSwitch : kEngineSwitches) {
+        if (flags.contains(engineSwitch))
+            continue;
+        if (!flags.isEmpty())
+            flags += ' ';
+        flags += engineSwitch;
+    }
+    if (flags != before)
+        qputenv(kFlagsVariable, flags);
 }
 
 // Runs as the application object is made, before any page can start the engine, in the program
@@ -66,12 +88,24 @@ QWebEngineProfile *BoltoWebProfile()
         PrepareWebEngine();
         // No storage name: off the record, so cookies, storage and cache stay in memory.
         auto *p = new QWebEngineProfile(QCoreApplication::instance());
-        p->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-        p->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-        p->setUrlRequestInterceptor(new CNoNetworkFilter(p));
+        ConfineProfile(p);
         return p;
     }();
     return profile;
+}
+
+void ConfineProfile(QWebEngineProfile *profile)
+{
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->setUrlRequestInterceptor(new CNoNetworkFilter(profile));
+    QWebEngineScript script;
+    script.setName(QStringLiteral("bolto-no-peer-connections"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(true);
+    script.setSourceCode(QString::fromLatin1(kNoPeerConnections));
+    profile->scripts()->insert(script);
 }
 
 void ApplyLessonPageSettings(QWebEngineSettings *s)

@@ -10,20 +10,26 @@ class CLessonRequestFilter;
 class QWebEngineProfile;
 class QWebEngineSettings;
 
-// Adds the engine switches that keep pages from sending packets around the request filter
-// (WebRTC's STUN/TURN traffic). They only count before the engine starts, so this runs by itself
-// when the application object is made (in the program and in tests); calling it again is harmless.
+// Adds the engine switches that keep pages from opening connections around the request filter
+// (WebRTC's STUN and TURN over UDP, TCP and TLS, and the host names they would look up). They
+// only count before the engine starts, so this runs by itself when the application object is
+// made (in the program and in tests); calling it again is harmless. Programs started for the
+// user get the environment from before (UserEnvironment), without them.
 void PrepareWebEngine();
 
-// The program's own profile: off the record (nothing on disk), with a filter behind every page's
-// own that refuses every request to the network.
+// The program's own profile for the tutorial pages (see ConfineProfile).
 QWebEngineProfile *BoltoWebProfile();
+
+// Makes an off-the-record profile (one made without a storage name) fit for lesson content: cache
+// in memory, no cookies kept, a filter behind every page's own that refuses every request to the
+// network, and no peer connections in any frame of its pages.
+void ConfineProfile(QWebEngineProfile *profile);
 
 // What a page of lesson content may do: run its scripts and WebGL and use the files of its own
 // folder. The settings alone do not keep it there (with file access on, a page reads any file;
 // WebSockets and WebRTC ignore the remote-address setting): the page's request filter and
-// navigation check do, and the profile's engine switch keeps WebRTC silent. No plugins, pop-up
-// windows or clipboard access.
+// navigation check do, and the engine switches and the profile keep WebRTC silent. No plugins,
+// pop-up windows or clipboard access.
 void ApplyLessonPageSettings(QWebEngineSettings *settings);
 
 // A page on the program's profile that shows only the files inside one folder (links resolved),
