@@ -10,6 +10,7 @@
 #include "platform/popupmenu.h"
 #include "platform/qtcodepage.h"
 #include "platform/sound.h"
+#include "platform/userenvironment.h"
 #include "platform/webprofile.h"
 #include "resources/resource.h"
 #include "resources/texts.h"
@@ -17,7 +18,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -101,12 +101,10 @@ private:
     QList<int> m_menus;
     int m_menuAnswer = 0;
 
-public slots:
-    // Stands in for the desktop's browser.
-    void openInBrowser(const QUrl &url) { m_opened << url; }
+    // What the desktop's browser was asked to open, in order.
+    QList<QUrl> opened() const;
 
-private:
-    QList<QUrl> m_opened;
+    QString m_browserLog;
 };
 
 // Counts the mouse presses that reach the page; the title changes with each one.
@@ -119,6 +117,22 @@ static QByteArray linkPage(const char *target, const QByteArray &window = {})
 {
     return QByteArray("<html><body style='margin:0'><a id='next' href='") + target + "' target='" +
            window + "' style='display:block;height:100vh'>next</a></body></html>";
+}
+
+static QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QList<QUrl> TestTutorial::opened() const
+{
+    QList<QUrl> urls;
+    for (const QByteArray &line : fileBytes(m_browserLog).split('\n')) {
+        if (!line.isEmpty())
+            urls << QUrl::fromEncoded(line);
+    }
+    return urls;
 }
 
 void TestTutorial::writePage(const QString &relativePath, const QByteArray &html)
@@ -173,8 +187,27 @@ void TestTutorial::initTestCase()
         m_menus << menu.id;
         return m_menuAnswer;
     });
-    QDesktopServices::setUrlHandler("http", this, "openInBrowser");
-    QDesktopServices::setUrlHandler("https", this, "openInBrowser");
+    // The desktop's browser is an xdg-open of the test's own, first on the path. It notes what
+    // it was given, its descriptors and its environment.
+    m_browserLog = path("browser/opened.log");
+    writePage("browser/bin/xdg-open", QStringLiteral("#!/bin/sh\n"
+                                                     "ls -l /proc/$$/fd/ > '%1.fds'\n"
+                                                     "env > '%1.env'\n"
+                                                     "printf '%s\\n' \"$1\" >> '%1'\n")
+                                          .arg(m_browserLog)
+                                          .toUtf8());
+    QVERIFY(QFile::setPermissions(path("browser/bin/xdg-open"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("PATH", QFile::encodeName(path("browser/bin")) + ':' + qgetenv("PATH"));
+    // The environment the user started the program with, before the program set its engine's.
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const QByteArray sandbox = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qputenv("BOLTO_USER_SETTING", "kept");
+    KeepUserEnvironment();
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", sandbox);
 
     writePage("index.html", "<html><body>start</body></html>");
     writePage("les/html/index0.html", kCounterPage);
@@ -203,7 +236,7 @@ void TestTutorial::init()
     m_messages.clear();
     m_menus.clear();
     m_menuAnswer = 0;
-    m_opened.clear();
+    QFile::remove(m_browserLog);
     // Most tests show pages from all over the temporary program directory.
     m_view->ConfineTo(m_dir.path());
 }
@@ -212,8 +245,6 @@ void TestTutorial::cleanupTestCase()
 {
     SetMessageBoxHook({});
     SetPopupMenuHook({});
-    QDesktopServices::unsetUrlHandler("http");
-    QDesktopServices::unsetUrlHandler("https");
     m_frame.reset();
     SetProgramDirectoryOverride({});
 }
@@ -375,7 +406,7 @@ Promise.all([read(fetch('own.txt')), read(fetch('file:///etc/passwd')),
         QCOMPARE(m_view->url(), hostile);
     }
     QCOMPARE(theLesson.m_currentPage, 0);
-    QVERIFY(m_opened.isEmpty());
+    QVERIFY(opened().isEmpty());
     // Late packets would have had time to arrive.
     QTest::qWait(500);
     QCOMPARE(listener.received(), QList<QByteArray>());
@@ -405,14 +436,14 @@ void TestTutorial::webLinkOpensInBrowser()
     // A script on its own opens nothing, in this window or another.
     m_view->page()->runJavaScript("window.open('" + target + "', '" + window + "');");
     QTest::qWait(500);
-    QCOMPARE(m_opened, QList<QUrl>());
+    QCOMPARE(opened(), QList<QUrl>());
 
     // The step is done, so the click reaches the link.
     m_view->m_copyDisabled = true;
     editor()->m_pageDone = true;
     QVERIFY(ClipboardSetText("kept"));
     click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_opened, QList<QUrl>{QUrl(QString::fromLatin1(target))}, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(opened(), QList<QUrl>{QUrl(QString::fromLatin1(target))}, 60000);
     // The pane stays on its page, and none of the tutorial's state moves.
     QCOMPARE(m_view->url(), page);
     QCOMPARE(theLesson.m_currentPage, 0);
@@ -420,6 +451,28 @@ void TestTutorial::webLinkOpensInBrowser()
     QCOMPARE(editor()->m_pageDone, true);
     QCOMPARE(ClipboardText(), QString("kept"));
     QCOMPARE(listener.received(), QList<QByteArray>());
+
+    // The browser gets the user's environment and none of the engine's descriptors: standard
+    // input, output and error, and what the shell makes of its script.
+    QMap<int, QString> open;
+    for (const QString &line : QString::fromUtf8(fileBytes(m_browserLog + ".fds")).split('\n')) {
+        const qsizetype arrow = line.indexOf(" -> ");
+        if (arrow >= 0)
+            open.insert(line.left(arrow).section(' ', -1).toInt(), line.mid(arrow + 4));
+    }
+    QVERIFY(open.contains(0));
+    const QStringList allowed{open.value(0), open.value(1), open.value(2),
+                              path("browser/bin/xdg-open")};
+    QStringList extra;
+    for (auto it = open.cbegin(); it != open.cend(); ++it) {
+        if (it.key() > 2 && !allowed.contains(it.value()))
+            extra << QString::number(it.key()) + " -> " + it.value();
+    }
+    QVERIFY2(extra.isEmpty(), qPrintable(extra.join('\n')));
+    const QList<QByteArray> variables = fileBytes(m_browserLog + ".env").split('\n');
+    QVERIFY(variables.contains("BOLTO_USER_SETTING=kept"));
+    for (const QByteArray &variable : variables)
+        QVERIFY2(!variable.startsWith("QTWEBENGINE_"), variable.constData());
 }
 
 void TestTutorial::refusedLessonFolderShowsNotice_data()

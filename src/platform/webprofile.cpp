@@ -1,6 +1,8 @@
 #include "platform/webprofile.h"
 
+#include "platform/detachedprocess.h"
 #include "platform/lessonrequestfilter.h"
+#include "platform/userenvironment.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -189,5 +191,10 @@ void CConfinedPage::OnWindowLink(const QUrl &url)
 
 void CConfinedPage::OnWebLink(const QUrl &url)
 {
-    QDesktopServices::openUrl(url);
+    // Started as Run's browser is: QDesktopServices would hand xdg-open, and the browser it
+    // starts, the engine's descriptors and variables. Without xdg-open, Qt's own search is all
+    // there is.
+    if (StartDetachedProgram(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)},
+                             UserEnvironment()) != 0)
+        QDesktopServices::openUrl(url);
 }

@@ -36,7 +36,8 @@ void ApplyLessonPageSettings(QWebEngineSettings *settings);
 // the program's own start page, and content the program hands it itself. Requests of every kind
 // (files, frames, fetches, WebSockets) that lead elsewhere are refused, and so are navigations:
 // top-level and frames, by link, script, form or redirect. A web address the learner clicked goes
-// to the desktop's browser (QDesktopServices::openUrl) and the page stays where it is.
+// to the desktop's browser (xdg-open, started with the user's environment and none of the
+// engine's descriptors) and the page stays where it is.
 //
 // For the program's own content, load a file inside the folder, or call
 // setHtml(html, baseUrl) with baseUrl a file inside the folder (for example
@@ -64,7 +65,7 @@ protected:
     QWebEnginePage *createWindow(WebWindowType type) override;
     // Where such a link leads, once the engine says.
     virtual void OnWindowLink(const QUrl &url);
-    // A web address that the learner clicked. Opens it with QDesktopServices.
+    // A web address that the learner clicked. Opens it in the desktop's browser.
     virtual void OnWebLink(const QUrl &url);
     // Whether the learner's click or key came just before; it counts for one link only.
     bool takeUserActivation();
