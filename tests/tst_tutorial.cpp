@@ -55,6 +55,8 @@ private slots:
     void hostilePageReachesNothing();
     void webLinkOpensInBrowser_data();
     void webLinkOpensInBrowser();
+    void onlyTheClickedLinkOpens_data();
+    void onlyTheClickedLinkOpens();
     void refusedLessonFolderShowsNotice_data();
     void refusedLessonFolderShowsNotice();
     void confinedPageShowsProgramHtml();
@@ -473,6 +475,68 @@ void TestTutorial::webLinkOpensInBrowser()
     QVERIFY(variables.contains("BOLTO_USER_SETTING=kept"));
     for (const QByteArray &variable : variables)
         QVERIFY2(!variable.startsWith("QTWEBENGINE_"), variable.constData());
+}
+
+void TestTutorial::onlyTheClickedLinkOpens_data()
+{
+    // What the page's script does every 150 ms, whatever the learner clicks.
+    QTest::addColumn<QByteArray>("loop");
+    QTest::addColumn<bool>("linkOpens");
+    QTest::newRow("sets its address") << QByteArray("location.href = 'WEB/loop';") << true;
+    QTest::newRow("clicks a web link of its own")
+        << QByteArray("var a = document.createElement('a'); a.href = 'WEB/loop';"
+                      " document.body.appendChild(a); a.click();")
+        << true;
+    QTest::newRow("clicks a lesson link of its own")
+        << QByteArray("var a = document.createElement('a'); a.href = 'LESSON';"
+                      " document.body.appendChild(a); a.click();")
+        << true;
+    // The address the learner saw when clicking is the only one the click lets through.
+    QTest::newRow("changes the link as it is clicked")
+        << QByteArray("var r = document.getElementById('real');"
+                      " r.onclick = function () { r.href = 'WEB/loop'; };")
+        << false;
+}
+
+void TestTutorial::onlyTheClickedLinkOpens()
+{
+    QFETCH(QByteArray, loop);
+    QFETCH(bool, linkOpens);
+    LoopbackListener listener;
+    const QByteArray real = listener.web() + "/real";
+    writePage("other.blsh", "not read");
+    loop.replace("WEB", listener.web())
+        .replace("LESSON", QUrl::fromLocalFile(path("other.blsh")).toEncoded());
+    // A page without a snippet, so that clicks reach it: blank above, its one link below.
+    writePage("clicks/html/index0.html",
+              "<html><body style='margin:0;height:100vh'><a id='real' href='" + real +
+                  "' style='position:fixed;left:0;top:200px;width:200px;height:50px;"
+                  "display:block'>real</a><script>setInterval(function () {" +
+                  loop + "}, 150);</script></body></html>");
+    theLesson.m_folderName = "clicks";
+    QSignalSpy lessons(m_view, &CHTML5View::OpenLessonRequested);
+    QSignalSpy finished(m_view, &QWebEngineView::loadFinished);
+    m_view->NavigateToStartPage();
+    QVERIFY(finished.wait(60000));
+    const QUrl page = m_view->url();
+
+    // Clicks on blank space lend the script nothing.
+    for (int i = 0; i < 3; ++i) {
+        click();
+        QTest::qWait(500);
+    }
+    QTest::qWait(1000);
+    QCOMPARE(opened(), QList<QUrl>());
+    QCOMPARE(lessons.count(), 0);
+
+    // A click on the link opens it, once.
+    QTest::mouseClick(input(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 225));
+    if (linkOpens)
+        QTRY_VERIFY_WITH_TIMEOUT(!opened().isEmpty(), 60000);
+    QTest::qWait(1500);
+    QCOMPARE(opened(), linkOpens ? QList<QUrl>{QUrl(QString::fromLatin1(real))} : QList<QUrl>());
+    QCOMPARE(lessons.count(), 0);
+    QCOMPARE(m_view->url(), page);
 }
 
 void TestTutorial::refusedLessonFolderShowsNotice_data()

@@ -18,10 +18,13 @@ CHtmlPage::CHtmlPage(CHtmlView *view) : CConfinedPage(QString(), view), m_view(v
 
 bool CHtmlPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
-    // Web addresses keep the learner's click for the browser (see CConfinedPage).
+    // Web addresses keep the learner's click for the browser (see CConfinedPage). The view is
+    // told the link is the learner's once that is known; until then it is a script's.
     if (type == NavigationTypeLinkClicked && isMainFrame &&
-        !CLessonRequestFilter::IsWebAddress(url) && m_view->OnFollowLink(url, takeUserActivation()))
+        !CLessonRequestFilter::IsWebAddress(url) && m_view->OnFollowLink(url, false)) {
+        IfLearnerClicked(url, [view = m_view, url] { view->OnFollowLink(url, true); });
         return false;
+    }
     // The notice stands in for the missing page: it is no navigation of the lesson's own.
     if (m_showingNotice && isMainFrame && url.scheme() == QLatin1String("data")) {
         m_showingNotice = false;
@@ -35,9 +38,11 @@ bool CHtmlPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bo
 
 void CHtmlPage::OnWindowLink(const QUrl &url)
 {
-    // The learner clicked it, as for a link without a window of its own.
-    if (!CLessonRequestFilter::IsWebAddress(url) && m_view->OnFollowLink(url, true))
+    // As for a link without a window of its own.
+    if (!CLessonRequestFilter::IsWebAddress(url) && m_view->OnFollowLink(url, false)) {
+        IfLearnerClicked(url, [view = m_view, url] { view->OnFollowLink(url, true); });
         return;
+    }
     CConfinedPage::OnWindowLink(url);
 }
 

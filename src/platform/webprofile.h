@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QWebEnginePage>
 
+#include <functional>
+
 class CLessonRequestFilter;
 class QWebEngineProfile;
 class QWebEngineSettings;
@@ -54,8 +56,8 @@ public:
     QString AllowedFolder() const;
     bool IsAllowed(const QUrl &url) const;
 
-    // The learner pressed a mouse button or a key on the page: the next click on a web address
-    // in the moments after may open the browser. A script on its own never can.
+    // The learner pressed a mouse button or a key on the page: a link that press clicked may
+    // open the browser in the moments after. A script on its own never can.
     void NoteUserActivation();
 
 protected:
@@ -67,10 +69,15 @@ protected:
     virtual void OnWindowLink(const QUrl &url);
     // A web address that the learner clicked. Opens it in the desktop's browser.
     virtual void OnWebLink(const QUrl &url);
-    // Whether the learner's click or key came just before; it counts for one link only.
-    bool takeUserActivation();
+    // Calls `then` later if the learner's last click (or Enter on a focused link), moments ago,
+    // was on a link to `url` in this page, as that link was at the time of the click; that click
+    // then counts for no other navigation. A page's script that navigates, or clicks a link of
+    // its own, after the learner clicked elsewhere gets nothing.
+    void IfLearnerClicked(const QUrl &url, std::function<void()> then);
 
 private:
+    bool learnerWasActive() const;
+
     CLessonRequestFilter *m_filter;
     QElapsedTimer m_userActivation;
 };
