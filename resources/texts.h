@@ -54,6 +54,12 @@ inline constexpr char CannotGoForward[] = "進めません！";
 inline constexpr char SnippetCopied[] = "左のスクリプトをクリップボードにコピーしました";
 inline constexpr char ClipboardUnavailable[] = "クリップボードが開けません";
 inline constexpr char PageMissingTitle[] = "ページが見つかりません";
+inline constexpr char PageStoppedTitle[] = "ページを表示できなくなりました";
+inline constexpr char PageHung[] =
+    "このページのスクリプトが応答しなくなったため、ページを止めました。";
+inline constexpr char PageEnded[] =
+    "このページを表示していたプロセスが終了しました（メモリー不足などのため）。";
+inline constexpr char PageReload[] = "もう一度読み込む";
 inline constexpr char PageMissingHint[] = "レッスンのページは、プログラムのフォルダーの「レッスンの"
                                           "フォルダー/html/index番号.html」に置きます。";
 

@@ -5,6 +5,7 @@
 #include "frame/statusbar.h"
 #include "lesson/bolto.h"
 #include "netwatch.h"
+#include "pagescript.h"
 #include "platform/clipboard.h"
 #include "platform/messagebox.h"
 #include "platform/popupmenu.h"
@@ -31,6 +32,7 @@
 #include <QWebEnginePage>
 #include <QtEndian>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -63,6 +65,10 @@ private slots:
     void startPage_data();
     void startPage();
     void missingPageShowsNotice();
+    void stoppedPageShowsNotice_data();
+    void stoppedPageShowsNotice();
+    void pageAskedForReplacesStuckOne_data();
+    void pageAskedForReplacesStuckOne();
 
     void leftClick_data();
     void leftClick();
@@ -663,6 +669,100 @@ void TestTutorial::missingPageShowsNotice()
     m_view->page()->toPlainText([&text](const QString &t) { text = t; });
     QTRY_VERIFY_WITH_TIMEOUT(!text.isEmpty(), 60000);
     QVERIFY2(text.contains(qs(Str::FileNotFound).arg(missing)), qPrintable(text));
+}
+
+// A page whose script never ends, as the pages below write it: after `delayMs`, or at once.
+static QByteArray stuckPage(int delayMs)
+{
+    return "<html><head><title>stuck</title></head><body style='margin:0'>"
+           "<a class='next' href='index1.html'>next</a><script>setTimeout(function () {"
+           " while (true) {} }, " +
+           QByteArray::number(delayMs) + ");</script></body></html>";
+}
+
+void TestTutorial::stoppedPageShowsNotice_data()
+{
+    QTest::addColumn<bool>("killed"); // by the kernel (out of memory) rather than stuck
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("endless loop") << false << qs(Str::PageHung);
+    QTest::newRow("renderer killed") << true << qs(Str::PageEnded);
+}
+
+void TestTutorial::stoppedPageShowsNotice()
+{
+    QFETCH(bool, killed);
+    QFETCH(QString, reason);
+    writePage("stuck/html/index0.html", stuckPage(killed ? 600000 : 1500));
+    writePage("stuck/html/index1.html", "<html><head><title>one</title></head></html>");
+    theLesson.m_folderName = "stuck";
+    // The page's step is open, so clicks on it copy: not on the notice.
+    theLesson.m_pageTexts = {"abc", "def"};
+    theLesson.m_pageKinds = {Add, Add};
+    QSignalSpy finished(m_view, &QWebEngineView::loadFinished);
+    m_view->NavigateToStartPage();
+    QVERIFY(finished.wait(60000));
+    const QUrl page = m_view->url();
+    if (killed)
+        QCOMPARE(::kill(pid_t(m_view->page()->renderProcessPid()), SIGKILL), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->title(), qs(Str::PageStoppedTitle), 20000);
+    const QString text = pageText();
+    QVERIFY2(text.contains(reason) && text.contains(qs(Str::PageReload)), qPrintable(text));
+    QCOMPARE(theLesson.m_currentPage, 0);
+
+    // The link loads the page again; the click copies nothing.
+    const QVariantList box =
+        RunInPage(m_view->page(),
+                  "(function () { var r = document.querySelector('a:not([hidden])')"
+                  ".getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];"
+                  " })()",
+                  60000)
+            .toList();
+    QCOMPARE(box.size(), 2);
+    QVERIFY(ClipboardEmpty());
+    QTest::mouseClick(input(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(box.at(0).toInt(), box.at(1).toInt()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->title(), QString("stuck"), 60000);
+    QCOMPARE(m_view->url(), page);
+    QCOMPARE(ClipboardText(), QString());
+    if (killed)
+        return;
+
+    // Stuck again; the notice keeps the way on for Ctrl+PgDown, once the step is done.
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->title(), qs(Str::PageStoppedTitle), 20000);
+    editor()->m_pageDone = true;
+    editor()->setFocus();
+    QTest::keyClick(editor(), Qt::Key_PageDown, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->title(), QString("one"), 60000);
+    QCOMPARE(theLesson.m_currentPage, 1);
+}
+
+void TestTutorial::pageAskedForReplacesStuckOne_data()
+{
+    QTest::addColumn<int>("waitMs"); // after the page stopped answering
+    QTest::newRow("at once") << 200;
+    QTest::newRow("a while later") << 3000;
+}
+
+void TestTutorial::pageAskedForReplacesStuckOne()
+{
+    QFETCH(int, waitMs);
+    writePage("stuck/html/index0.html", stuckPage(0));
+    writePage("other/html/index0.html", "<html><head><title>other</title></head></html>");
+    theLesson.m_folderName = "stuck";
+    QSignalSpy finished(m_view, &QWebEngineView::loadFinished);
+    m_view->NavigateToStartPage();
+    QVERIFY(finished.wait(60000));
+    QTest::qWait(waitMs);
+
+    // Another lesson opens in the pane, not the notice.
+    QSignalSpy stopped(m_view, &CHtmlView::pageStopped);
+    theLesson.m_folderName = "other";
+    m_view->NavigateToStartPage();
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->title(), QString("other"), 20000);
+    QCOMPARE(theLesson.m_currentPage, 0);
+    QTest::qWait(1000);
+    QCOMPARE(m_view->title(), QString("other"));
+    QCOMPARE(stopped.count(), 0);
 }
 
 enum class Click { Copied, Swallowed, ReachesPage };

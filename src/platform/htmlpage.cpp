@@ -46,6 +46,30 @@ void CHtmlPage::OnWindowLink(const QUrl &url)
     CConfinedPage::OnWindowLink(url);
 }
 
+void CHtmlPage::javaScriptAlert(const QUrl &securityOrigin, const QString &msg)
+{
+    emit dialogShown(true);
+    CConfinedPage::javaScriptAlert(securityOrigin, msg);
+    emit dialogShown(false);
+}
+
+bool CHtmlPage::javaScriptConfirm(const QUrl &securityOrigin, const QString &msg)
+{
+    emit dialogShown(true);
+    const bool answer = CConfinedPage::javaScriptConfirm(securityOrigin, msg);
+    emit dialogShown(false);
+    return answer;
+}
+
+bool CHtmlPage::javaScriptPrompt(const QUrl &securityOrigin, const QString &msg,
+                                 const QString &defaultValue, QString *result)
+{
+    emit dialogShown(true);
+    const bool answer = CConfinedPage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
+    emit dialogShown(false);
+    return answer;
+}
+
 void CHtmlPage::ShowNotice(const QString &title, const QStringList &lines, const QUrl &baseUrl)
 {
     QString body;
