@@ -116,6 +116,14 @@ inline constexpr char MenuNextPage[] = "次のページへ(&N)";
 inline constexpr char MenuPreviousPage[] = "前のページへ(&V)";
 inline constexpr char PreviewStopped[] =
     "プレビューのスクリプトが応答しないため、停止しました。プログラムを直すと再開します。";
+inline constexpr char PreviewStoppedBusy[] =
+    "プレビューのプログラムが CPU を使い続けたため、停止しました。プログラムを直すと再開します。";
+inline constexpr char PreviewStoppedMemory[] = "プレビューのプログラムがメモリーを使いすぎたため、"
+                                               "停止しました。プログラムを直すと再開します。";
+inline constexpr char PreviewStoppedEnded[] =
+    "プレビューを表示していたプロセスが終了したため、停止しました。プログラムを直すと再開します。";
+inline constexpr char PreviewNotRun[] =
+    "このプログラムは前に停止したため、実行していません。プログラムを直すと実行します。";
 inline constexpr char PreviewTooLarge[] =
     "プログラムが大きすぎるため、先頭の %1 行だけをプレビューしています。";
 inline constexpr char PreviewRefused[] = "プレビューから別のページへの移動は止めました: %1";

@@ -22,6 +22,7 @@ class CRendererWatchdog final : public QObject
 
 public:
     enum class Reason { Hung, Crashed, Busy, Memory };
+    Q_ENUM(Reason)
 
     struct Limits
     {
