@@ -46,7 +46,6 @@ public:
     // its count however often it is asked to show something new.
     void Start();
     void Stop();
-    bool IsRunning() const { return m_timer.isActive(); }
     // The page has not answered for a while: whatever it is asked to show now would wait on it.
     bool IsLate() const;
     // How long since the page last answered.
