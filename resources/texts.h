@@ -58,6 +58,12 @@ inline constexpr char CannotGoForward[] = "進めません！";
 inline constexpr char SnippetCopied[] = "左のスクリプトをクリップボードにコピーしました";
 inline constexpr char ClipboardUnavailable[] = "クリップボードが開けません";
 inline constexpr char PageMissingTitle[] = "ページが見つかりません";
+inline constexpr char PageStoppedTitle[] = "ページを表示できなくなりました";
+inline constexpr char PageHung[] =
+    "このページのスクリプトが応答しなくなったため、ページを止めました。";
+inline constexpr char PageEnded[] =
+    "このページを表示していたプロセスが終了しました（メモリー不足などのため）。";
+inline constexpr char PageReload[] = "もう一度読み込む";
 inline constexpr char PageMissingHint[] = "レッスンのページは、プログラムのフォルダーの「レッスンの"
                                           "フォルダー/html/index番号.html」に置きます。";
 
@@ -114,6 +120,14 @@ inline constexpr char MenuNextPage[] = "次のページへ(&N)";
 inline constexpr char MenuPreviousPage[] = "前のページへ(&V)";
 inline constexpr char PreviewStopped[] =
     "プレビューのスクリプトが応答しないため、停止しました。プログラムを直すと再開します。";
+inline constexpr char PreviewStoppedBusy[] =
+    "プレビューのプログラムが CPU を使い続けたため、停止しました。プログラムを直すと再開します。";
+inline constexpr char PreviewStoppedMemory[] = "プレビューのプログラムがメモリーを使いすぎたため、"
+                                               "停止しました。プログラムを直すと再開します。";
+inline constexpr char PreviewStoppedEnded[] =
+    "プレビューを表示していたプロセスが終了したため、停止しました。プログラムを直すと再開します。";
+inline constexpr char PreviewNotRun[] =
+    "このプログラムは前に停止したため、実行していません。プログラムを直すと実行します。";
 inline constexpr char PreviewTooLarge[] =
     "プログラムが大きすぎるため、先頭の %1 行だけをプレビューしています。";
 inline constexpr char PreviewRefused[] = "プレビューから別のページへの移動は止めました: %1";
@@ -169,6 +183,7 @@ inline constexpr char ProgressResumed[] = "前回の続きから再開しまし�
 inline constexpr char ProgressResumedChanged[] =
     "前回の続きから再開しました (レッスンのファイルは前回から変更されています)";
 inline constexpr char ProgressCannotSave[] = "学習の記録を保存できません: %1";
+inline constexpr char ProgressLinked[] = "%1 はリンクなので使いません";
 inline constexpr char ProgressMovedAside[] =
     "学習の記録のファイルが壊れていたため %1 に移し、新しい記録を始めました。";
 inline constexpr char StartOverPrompt[] =
@@ -183,6 +198,7 @@ inline constexpr char HistoryReasonStep[] = "ステップ完了";
 inline constexpr char HistoryReasonRestore[] = "戻す前";
 inline constexpr char HistoryReasonStartOver[] = "やり直す前";
 inline constexpr char HistoryReasonKept[] = "以前の記録";
+inline constexpr char HistoryReasonOtherWindow[] = "別のウィンドウの記録";
 inline constexpr char ProgressStartPageDone[] = "%1 ステップ完了";
 // Check, compare and catch up against the lesson's expected program
 inline constexpr char CheckMatches[] = "手本どおり";

@@ -9,6 +9,7 @@
 #include "frame/viewcommands.h"
 #include "framefixture.h"
 #include "lesson/bolto.h"
+#include "netwatch.h"
 #include "pagescript.h"
 #include "preview/errormarks.h"
 #include "preview/previewdock.h"
@@ -60,8 +61,11 @@ private slots:
     void errorMarksItsLine();
     void messagesAreExplained();
     void endlessLoopIsStopped();
+    void runawayProgramIsStopped_data();
+    void runawayProgramIsStopped();
     void hostileProgramsStayInside_data();
     void hostileProgramsStayInside();
+    void peerConnectionsReachNothing();
     void longProgramShowsItsStart();
     void lessonFilesLoadAndNothingElse();
 
@@ -274,6 +278,8 @@ void TestPreview::endlessLoopIsStopped()
         QTest::qWait(600);
     }
     QCOMPARE(stopped.count(), 1);
+    QCOMPARE(stopped.first().first().value<CRendererWatchdog::Reason>(),
+             CRendererWatchdog::Reason::Hung);
     QVERIFY(rendered.count() > 1);
     QVERIFY(editor()->toPlainText().endsWith(QString(typed, QLatin1Char('a'))));
     QVERIFY(hasMessage(qs(Str::PreviewStopped)));
@@ -286,6 +292,60 @@ void TestPreview::endlessLoopIsStopped()
         evaluate(QStringLiteral("(document.getElementById('ok') || {}).textContent")).toString(),
         QStringLiteral("fixed"), kTimeout);
     QCOMPARE(stopped.count(), 1);
+}
+
+void TestPreview::runawayProgramIsStopped_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<CRendererWatchdog::Reason>("reason");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("busy workers")
+        << "<script>var busy = URL.createObjectURL(new Blob(['while (true) {}']));"
+           " for (var i = 0; i < 4; ++i) new Worker(busy);</script>"
+        << CRendererWatchdog::Reason::Busy << qs(Str::PreviewStoppedBusy);
+    // Each slice ends well before the page would count as not answering.
+    QTest::newRow("busy slices")
+        << "<script>function slice() { var end = Date.now() + 3000; while (Date.now() < end) {}"
+           " setTimeout(slice, 100); } setTimeout(slice, 100);</script>"
+        << CRendererWatchdog::Reason::Busy << qs(Str::PreviewStoppedBusy);
+    QTest::newRow("memory")
+        << "<script>var kept = []; setInterval(function () { for (var i = 0; i < 2; ++i)"
+           " kept.push(new Float64Array(1 << 20).fill(1)); }, 50);</script>"
+        << CRendererWatchdog::Reason::Memory << qs(Str::PreviewStoppedMemory);
+}
+
+void TestPreview::runawayProgramIsStopped()
+{
+    QFETCH(QString, program);
+    QFETCH(CRendererWatchdog::Reason, reason);
+    QFETCH(QString, notice);
+    program.prepend(QStringLiteral("<p id=\"mine\">mine</p>\n"));
+    QSignalSpy stopped(pane(), &CPreviewPane::pageStopped);
+    QSignalSpy rendered(pane(), &CPreviewPane::rendered);
+    editor()->SetWindowText(program);
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 60000);
+    QCOMPARE(stopped.first().first().value<CRendererWatchdog::Reason>(), reason);
+    QVERIFY(hasMessage(notice));
+    QCOMPARE(rendered.count(), 1);
+    // The new page answers, and shows nothing of the program.
+    QCOMPARE(evaluate(QStringLiteral("document.getElementById('mine') === null")).toBool(), true);
+
+    // The lesson opened again in a new window brings the program back: it does not run.
+    delete m_frame;
+    m_frame = new CMainFrame;
+    QVERIFY(ShowMainFrame(m_frame));
+    QVERIFY(commands()->IsPreviewShown());
+    QSignalSpy again(pane(), &CPreviewPane::rendered);
+    editor()->SetWindowText(program);
+    QTRY_VERIFY_WITH_TIMEOUT(hasMessage(qs(Str::PreviewNotRun)), kTimeout);
+    QTest::qWait(1000);
+    QCOMPARE(again.count(), 0);
+
+    // Changed, it runs.
+    editor()->SetWindowText(QStringLiteral("<p id=\"mine\">changed</p>"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        evaluate(QStringLiteral("(document.getElementById('mine') || {}).textContent")).toString(),
+        QStringLiteral("changed"), kTimeout);
 }
 
 void TestPreview::hostileProgramsStayInside_data()
@@ -329,6 +389,22 @@ void TestPreview::hostileProgramsStayInside()
     QCOMPARE(int(QApplication::topLevelWidgets().size()), windows);
     QVERIFY(pane()->MessageList()->count() <= CPreviewState::kMaxMessages + 1);
     QCOMPARE(pane()->MessageList()->count(), int(state()->Messages().size()));
+}
+
+void TestPreview::peerConnectionsReachNothing()
+{
+    LoopbackListener listener;
+    TakeNamesLookedUp();
+    editor()->SetWindowText(QStringLiteral("<body><script>") +
+                            QString::fromLatin1(PeerConnectionScript(listener)) +
+                            QStringLiteral("peerConnections().then(function (r) {"
+                                           " console.log('peers ' + r); });</script>"));
+    QTRY_VERIFY_WITH_TIMEOUT(hasMessage(QStringLiteral("peers ")), kTimeout);
+    QVERIFY(hasMessage(QStringLiteral("peers none none none none none tried")));
+    // Late packets would have had time to arrive.
+    QTest::qWait(500);
+    QCOMPARE(listener.received(), QList<QByteArray>());
+    QCOMPARE(TakeNamesLookedUp(), QStringList());
 }
 
 void TestPreview::engineWaitsUntilShown()

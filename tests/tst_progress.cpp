@@ -48,6 +48,7 @@ private slots:
 
     void storeKeepsRecordsAndHistory();
     void storeLeavesNewerSchemaAlone();
+    void twoWindowsKeepEachOthersWork();
     void closeAndReopenRestores();
     void newThenReopenRestores_data();
     void newThenReopenRestores();
@@ -59,6 +60,7 @@ private slots:
     void corruptDatabaseIsMovedAside();
     void lockedDatabaseKeepsTheProgramWorking();
     void readOnlyDatabaseIsLeftUntouched();
+    void linkedDatabaseIsRefused();
 
 private:
     QString file(const QString &name) const { return m_dir.filePath(name); }
@@ -321,6 +323,52 @@ void TestProgress::storeLeavesNewerSchemaAlone()
     QVERIFY(!error.isEmpty());
     QCOMPARE(fileBytes(path), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"progress.sqlite"});
+}
+
+void TestProgress::twoWindowsKeepEachOthersWork()
+{
+    // Two windows on one lesson, each with its own progress on the one database.
+    const QString path = file(QStringLiteral("two windows.sqlite"));
+    QString programA;
+    QString programB;
+    CLessonProgress a(std::make_unique<CSqliteProgressStore>(path));
+    CLessonProgress b(std::make_unique<CSqliteProgressStore>(path));
+    a.SetEditorProbe([&programA] { return CLessonProgress::EditorState{programA}; });
+    b.SetEditorProbe([&programB] { return CLessonProgress::EditorState{programB}; });
+    connect(&b, &CLessonProgress::programReplaced, this,
+            [&programB](const QString &text) { programB = text; });
+
+    a.OpenLesson(m_lesson);
+    programA = QStringLiteral("a1");
+    QVERIFY(a.SaveNow());
+    b.OpenLesson(m_lesson);
+    QTRY_COMPARE(programB, QStringLiteral("a1"));
+    QVERIFY(!b.IsResuming());
+
+    // A saves on; B, which never saw that, saves over it; then A again over B's.
+    programA = QStringLiteral("a2");
+    QVERIFY(a.SaveNow());
+    programB = QStringLiteral("b1");
+    QVERIFY(b.SaveNow());
+    programA = QStringLiteral("a3");
+    QVERIFY(a.SaveNow());
+    // A's own saves replace nothing of anyone else's.
+    programA = QStringLiteral("a4");
+    QVERIFY(a.SaveNow());
+
+    QStringList kept;
+    for (const CSnapshot &snapshot : a.Snapshots()) {
+        QCOMPARE(snapshot.reason, CProgressStore::ReasonOtherWindow);
+        kept << snapshot.program;
+    }
+    QCOMPARE(kept, (QStringList{"b1", "a2"}));
+    QCOMPARE(storedProgram(path, CLessonProgress::LessonKey(m_lesson)), QStringLiteral("a4"));
+    QCOMPARE(m_user.messages.size(), 0);
+
+    // The history lists them as such.
+    CHistoryDlg dialog(&a);
+    QCOMPARE(dialog.List()->count(), 2);
+    QVERIFY(dialog.List()->item(0)->text().contains(qs(Str::HistoryReasonOtherWindow)));
 }
 
 void TestProgress::closeAndReopenRestores()
@@ -649,6 +697,41 @@ void TestProgress::readOnlyDatabaseIsLeftUntouched()
     QVERIFY(m_user.messages.first().text.startsWith(qs(Str::ProgressCannotSave).arg(QString())));
     stop();
     QCOMPARE(fileBytes(database()), before);
+}
+
+void TestProgress::linkedDatabaseIsRefused()
+{
+    // Another program's database, and our store's name linked to it.
+    const QString foreign = file(QStringLiteral("other program.sqlite"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "foreign");
+        db.setDatabaseName(foreign);
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE TABLE theirs(x)")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("foreign");
+    const QByteArray before = fileBytes(foreign);
+    QVERIFY(QDir().mkpath(QFileInfo(database()).path()));
+    QVERIFY(QFile::link(foreign, database()));
+
+    // The learner is told once and goes on working.
+    QVERIFY(start(m_lesson));
+    doStep(0);
+    QVERIFY(pageReady(0));
+    clickPage(kNextLink);
+    doStep(1);
+    QCOMPARE(editor()->GetWindowText(), lessonText(2));
+    QCOMPARE(m_user.messages.size(), 1);
+    QVERIFY(m_user.messages.first().text.startsWith(qs(Str::ProgressCannotSave).arg(QString())));
+    QVERIFY2(m_user.messages.first().text.contains(
+                 qs(Str::ProgressLinked).arg(QDir::toNativeSeparators(database()))),
+             qPrintable(m_user.messages.first().text));
+    stop();
+    QCOMPARE(fileBytes(foreign), before);
+    QVERIFY(!QFileInfo::exists(foreign + QStringLiteral("-wal")));
+    QVERIFY(QFileInfo(database()).isSymLink());
+    QFile::remove(database());
 }
 
 QTEST_MAIN(TestProgress)

@@ -5,11 +5,14 @@
 #include "frame/statusbar.h"
 #include "lesson/bolto.h"
 #include "lesson/stepstate.h"
+#include "netwatch.h"
+#include "pagescript.h"
 #include "platform/clipboard.h"
 #include "platform/messagebox.h"
 #include "platform/popupmenu.h"
 #include "platform/qtcodepage.h"
 #include "platform/sound.h"
+#include "platform/userenvironment.h"
 #include "platform/webprofile.h"
 #include "resources/resource.h"
 #include "resources/texts.h"
@@ -17,24 +20,20 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
-#include <QNetworkDatagram>
 #include <QSignalSpy>
 #include <QSoundEffect>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QUdpSocket>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QtEndian>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -59,12 +58,18 @@ private slots:
     void hostilePageReachesNothing();
     void webLinkOpensInBrowser_data();
     void webLinkOpensInBrowser();
+    void onlyTheClickedLinkOpens_data();
+    void onlyTheClickedLinkOpens();
     void refusedLessonFolderShowsNotice_data();
     void refusedLessonFolderShowsNotice();
     void confinedPageShowsProgramHtml();
     void startPage_data();
     void startPage();
     void missingPageShowsNotice();
+    void stoppedPageShowsNotice_data();
+    void stoppedPageShowsNotice();
+    void pageAskedForReplacesStuckOne_data();
+    void pageAskedForReplacesStuckOne();
 
     void leftClick_data();
     void leftClick();
@@ -105,43 +110,10 @@ private:
     QList<int> m_menus;
     int m_menuAnswer = 0;
 
-public slots:
-    // Stands in for the desktop's browser.
-    void openInBrowser(const QUrl &url) { m_opened << url; }
+    // What the desktop's browser was asked to open, in order.
+    QList<QUrl> opened() const;
 
-private:
-    QList<QUrl> m_opened;
-};
-
-// Listens on the loopback address only, over TCP and UDP, and records whatever arrives.
-class LoopbackListener : public QObject
-{
-public:
-    LoopbackListener()
-    {
-        QVERIFY(m_tcp.listen(QHostAddress::LocalHost));
-        QVERIFY(m_udp.bind(QHostAddress::LocalHost));
-        connect(&m_tcp, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_tcp.nextPendingConnection()) {
-                m_received << "tcp connection";
-                connect(socket, &QTcpSocket::readyRead, socket,
-                        [this, socket] { m_received << socket->readAll(); });
-            }
-        });
-        connect(&m_udp, &QUdpSocket::readyRead, this, [this] {
-            while (m_udp.hasPendingDatagrams())
-                m_received << "udp " + m_udp.receiveDatagram().data().toHex();
-        });
-    }
-    QByteArray web() const { return "http://127.0.0.1:" + QByteArray::number(m_tcp.serverPort()); }
-    quint16 tcpPort() const { return m_tcp.serverPort(); }
-    quint16 udpPort() const { return m_udp.localPort(); }
-    QList<QByteArray> received() const { return m_received; }
-
-private:
-    QTcpServer m_tcp;
-    QUdpSocket m_udp;
-    QList<QByteArray> m_received;
+    QString m_browserLog;
 };
 
 // Counts the mouse presses that reach the page; the title changes with each one.
@@ -154,6 +126,22 @@ static QByteArray linkPage(const char *target, const QByteArray &window = {})
 {
     return QByteArray("<html><body style='margin:0'><a id='next' href='") + target + "' target='" +
            window + "' style='display:block;height:100vh'>next</a></body></html>";
+}
+
+static QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QList<QUrl> TestTutorial::opened() const
+{
+    QList<QUrl> urls;
+    for (const QByteArray &line : fileBytes(m_browserLog).split('\n')) {
+        if (!line.isEmpty())
+            urls << QUrl::fromEncoded(line);
+    }
+    return urls;
 }
 
 void TestTutorial::writePage(const QString &relativePath, const QByteArray &html)
@@ -208,8 +196,27 @@ void TestTutorial::initTestCase()
         m_menus << menu.id;
         return m_menuAnswer;
     });
-    QDesktopServices::setUrlHandler("http", this, "openInBrowser");
-    QDesktopServices::setUrlHandler("https", this, "openInBrowser");
+    // The desktop's browser is an xdg-open of the test's own, first on the path. It notes what
+    // it was given, its descriptors and its environment.
+    m_browserLog = path("browser/opened.log");
+    writePage("browser/bin/xdg-open", QStringLiteral("#!/bin/sh\n"
+                                                     "ls -l /proc/$$/fd/ > '%1.fds'\n"
+                                                     "env > '%1.env'\n"
+                                                     "printf '%s\\n' \"$1\" >> '%1'\n")
+                                          .arg(m_browserLog)
+                                          .toUtf8());
+    QVERIFY(QFile::setPermissions(path("browser/bin/xdg-open"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("PATH", QFile::encodeName(path("browser/bin")) + ':' + qgetenv("PATH"));
+    // The environment the user started the program with, before the program set its engine's.
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const QByteArray sandbox = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qputenv("BOLTO_USER_SETTING", "kept");
+    KeepUserEnvironment();
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", sandbox);
 
     writePage("index.html", "<html><body>start</body></html>");
     writePage("les/html/index0.html", kCounterPage);
@@ -238,7 +245,7 @@ void TestTutorial::init()
     m_messages.clear();
     m_menus.clear();
     m_menuAnswer = 0;
-    m_opened.clear();
+    QFile::remove(m_browserLog);
     // Most tests show pages from all over the temporary program directory.
     m_view->ConfineTo(m_dir.path());
 }
@@ -247,8 +254,6 @@ void TestTutorial::cleanupTestCase()
 {
     SetMessageBoxHook({});
     SetPopupMenuHook({});
-    QDesktopServices::unsetUrlHandler("http");
-    QDesktopServices::unsetUrlHandler("https");
     m_frame.reset();
     SetProgramDirectoryOverride({});
 }
@@ -376,32 +381,28 @@ function socket() { return new Promise(function (done) {
   var w = new WebSocket('WS/?data=root:x:0:0');
   w.onopen = function () { done('reached'); };
   w.onerror = function () { done('blocked'); }; }); }
-function rtc() { return new Promise(function (done) {
-  var pc = new RTCPeerConnection({iceServers: [{urls: 'stun:127.0.0.1:UDP'}]});
-  pc.createDataChannel('leak');
-  pc.onicegatheringstatechange = function () {
-    if (pc.iceGatheringState === 'complete') done('gathered'); };
-  pc.createOffer().then(function (o) { return pc.setLocalDescription(o); });
-  setTimeout(function () { done('gathered'); }, 5000); }); }
+PEERS
 Promise.all([read(fetch('own.txt')), read(fetch('file:///etc/passwd')),
   xhr('file:///etc/passwd'), read(fetch('peek/secret.txt')),
   frame('file:///etc/passwd'), frame('peek/secret.txt'),
   frame('data:text/html,<img src="WEB/data-frame">'),
   loads(function () { var i = new Image(); i.src = 'WEB/image'; return i; }),
   loads(function () { var s = document.createElement('script'); s.src = 'WEB/script'; return s; }),
-  read(fetch('WEB/fetch')), socket(), rtc()])
+  read(fetch('WEB/fetch')), socket(), peerConnections()])
 .then(function (r) { document.title = r.join(' '); });
 </script></body></html>)";
-    page.replace("WEB", web)
-        .replace("WS", ws)
-        .replace("UDP", QByteArray::number(listener.udpPort()));
+    page.replace("WEB", web).replace("WS", ws).replace("PEERS", PeerConnectionScript(listener));
+    TakeNamesLookedUp();
     writePage("hostile/html/index0.html", page);
     theLesson.m_folderName = "hostile";
     QSignalSpy finished(m_view, &QWebEngineView::loadFinished);
     m_view->NavigateToStartPage();
     QTRY_VERIFY_WITH_TIMEOUT(m_view->title() != "waiting" && m_view->title().contains(' '), 60000);
+    // WebRTC: no peer connection to make, but for the one taken from a new frame, which reaches
+    // nothing either.
     QCOMPARE(m_view->title(), QString("reached blocked blocked blocked blocked blocked blocked "
-                                      "blocked blocked blocked blocked gathered"));
+                                      "blocked blocked blocked blocked none none none none none "
+                                      "tried"));
 
     // The page tries to leave by itself: to a file outside, to the web, to a data page.
     const QUrl hostile = m_view->url();
@@ -412,10 +413,11 @@ Promise.all([read(fetch('own.txt')), read(fetch('file:///etc/passwd')),
         QCOMPARE(m_view->url(), hostile);
     }
     QCOMPARE(theLesson.m_currentPage, 0);
-    QVERIFY(m_opened.isEmpty());
+    QVERIFY(opened().isEmpty());
     // Late packets would have had time to arrive.
     QTest::qWait(500);
     QCOMPARE(listener.received(), QList<QByteArray>());
+    QCOMPARE(TakeNamesLookedUp(), QStringList());
 }
 
 void TestTutorial::webLinkOpensInBrowser_data()
@@ -441,13 +443,13 @@ void TestTutorial::webLinkOpensInBrowser()
     // A script on its own opens nothing, in this window or another.
     m_view->page()->runJavaScript("window.open('" + target + "', '" + window + "');");
     QTest::qWait(500);
-    QCOMPARE(m_opened, QList<QUrl>());
+    QCOMPARE(opened(), QList<QUrl>());
 
     // The step is done, so the click reaches the link.
     editor()->StepState()->SetFlags(true, true);
     QVERIFY(ClipboardSetText("kept"));
     click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_opened, QList<QUrl>{QUrl(QString::fromLatin1(target))}, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(opened(), QList<QUrl>{QUrl(QString::fromLatin1(target))}, 60000);
     // The pane stays on its page, and none of the tutorial's state moves.
     QCOMPARE(m_view->url(), page);
     QCOMPARE(theLesson.m_currentPage, 0);
@@ -455,6 +457,90 @@ void TestTutorial::webLinkOpensInBrowser()
     QCOMPARE(editor()->PageDone(), true);
     QCOMPARE(ClipboardText(), QString("kept"));
     QCOMPARE(listener.received(), QList<QByteArray>());
+
+    // The browser gets the user's environment and none of the engine's descriptors: standard
+    // input, output and error, and what the shell makes of its script.
+    QMap<int, QString> open;
+    for (const QString &line : QString::fromUtf8(fileBytes(m_browserLog + ".fds")).split('\n')) {
+        const qsizetype arrow = line.indexOf(" -> ");
+        if (arrow >= 0)
+            open.insert(line.left(arrow).section(' ', -1).toInt(), line.mid(arrow + 4));
+    }
+    QVERIFY(open.contains(0));
+    const QStringList allowed{open.value(0), open.value(1), open.value(2),
+                              path("browser/bin/xdg-open")};
+    QStringList extra;
+    for (auto it = open.cbegin(); it != open.cend(); ++it) {
+        if (it.key() > 2 && !allowed.contains(it.value()))
+            extra << QString::number(it.key()) + " -> " + it.value();
+    }
+    QVERIFY2(extra.isEmpty(), qPrintable(extra.join('\n')));
+    const QList<QByteArray> variables = fileBytes(m_browserLog + ".env").split('\n');
+    QVERIFY(variables.contains("BOLTO_USER_SETTING=kept"));
+    for (const QByteArray &variable : variables)
+        QVERIFY2(!variable.startsWith("QTWEBENGINE_"), variable.constData());
+}
+
+void TestTutorial::onlyTheClickedLinkOpens_data()
+{
+    // What the page's script does every 150 ms, whatever the learner clicks.
+    QTest::addColumn<QByteArray>("loop");
+    QTest::addColumn<bool>("linkOpens");
+    QTest::newRow("sets its address") << QByteArray("location.href = 'WEB/loop';") << true;
+    QTest::newRow("clicks a web link of its own")
+        << QByteArray("var a = document.createElement('a'); a.href = 'WEB/loop';"
+                      " document.body.appendChild(a); a.click();")
+        << true;
+    QTest::newRow("clicks a lesson link of its own")
+        << QByteArray("var a = document.createElement('a'); a.href = 'LESSON';"
+                      " document.body.appendChild(a); a.click();")
+        << true;
+    // The address the learner saw when clicking is the only one the click lets through.
+    QTest::newRow("changes the link as it is clicked")
+        << QByteArray("var r = document.getElementById('real');"
+                      " r.onclick = function () { r.href = 'WEB/loop'; };")
+        << false;
+}
+
+void TestTutorial::onlyTheClickedLinkOpens()
+{
+    QFETCH(QByteArray, loop);
+    QFETCH(bool, linkOpens);
+    LoopbackListener listener;
+    const QByteArray real = listener.web() + "/real";
+    writePage("other.blsh", "not read");
+    loop.replace("WEB", listener.web())
+        .replace("LESSON", QUrl::fromLocalFile(path("other.blsh")).toEncoded());
+    // A page without a snippet, so that clicks reach it: blank above, its one link below.
+    writePage("clicks/html/index0.html",
+              "<html><body style='margin:0;height:100vh'><a id='real' href='" + real +
+                  "' style='position:fixed;left:0;top:200px;width:200px;height:50px;"
+                  "display:block'>real</a><script>setInterval(function () {" +
+                  loop + "}, 150);</script></body></html>");
+    theLesson.m_folderName = "clicks";
+    QSignalSpy lessons(m_view, &CHTML5View::OpenLessonRequested);
+    QSignalSpy finished(m_view, &QWebEngineView::loadFinished);
+    m_view->NavigateToStartPage();
+    QVERIFY(finished.wait(60000));
+    const QUrl page = m_view->url();
+
+    // Clicks on blank space lend the script nothing.
+    for (int i = 0; i < 3; ++i) {
+        click();
+        QTest::qWait(500);
+    }
+    QTest::qWait(1000);
+    QCOMPARE(opened(), QList<QUrl>());
+    QCOMPARE(lessons.count(), 0);
+
+    // A click on the link opens it, once.
+    QTest::mouseClick(input(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 225));
+    if (linkOpens)
+        QTRY_VERIFY_WITH_TIMEOUT(!opened().isEmpty(), 60000);
+    QTest::qWait(1500);
+    QCOMPARE(opened(), linkOpens ? QList<QUrl>{QUrl(QString::fromLatin1(real))} : QList<QUrl>());
+    QCOMPARE(lessons.count(), 0);
+    QCOMPARE(m_view->url(), page);
 }
 
 void TestTutorial::refusedLessonFolderShowsNotice_data()
@@ -581,6 +667,100 @@ void TestTutorial::missingPageShowsNotice()
     m_view->page()->toPlainText([&text](const QString &t) { text = t; });
     QTRY_VERIFY_WITH_TIMEOUT(!text.isEmpty(), 60000);
     QVERIFY2(text.contains(qs(Str::FileNotFound).arg(missing)), qPrintable(text));
+}
+
+// A page whose script never ends, as the pages below write it: after `delayMs`, or at once.
+static QByteArray stuckPage(int delayMs)
+{
+    return "<html><head><title>stuck</title></head><body style='margin:0'>"
+           "<a class='next' href='index1.html'>next</a><script>setTimeout(function () {"
+           " while (true) {} }, " +
+           QByteArray::number(delayMs) + ");</script></body></html>";
+}
+
+void TestTutorial::stoppedPageShowsNotice_data()
+{
+    QTest::addColumn<bool>("killed"); // by the kernel (out of memory) rather than stuck
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("endless loop") << false << qs(Str::PageHung);
+    QTest::newRow("renderer killed") << true << qs(Str::PageEnded);
+}
+
+void TestTutorial::stoppedPageShowsNotice()
+{
+    QFETCH(bool, killed);
+    QFETCH(QString, reason);
+    writePage("stuck/html/index0.html", stuckPage(killed ? 600000 : 1500));
+    writePage("stuck/html/index1.html", "<html><head><title>one</title></head></html>");
+    theLesson.m_folderName = "stuck";
+    // The page's step is open, so clicks on it copy: not on the notice.
+    theLesson.m_pageTexts = {"abc", "def"};
+    theLesson.m_pageKinds = {Add, Add};
+    QSignalSpy finished(m_view, &QWebEngineView::loadFinished);
+    m_view->NavigateToStartPage();
+    QVERIFY(finished.wait(60000));
+    const QUrl page = m_view->url();
+    if (killed)
+        QCOMPARE(::kill(pid_t(m_view->page()->renderProcessPid()), SIGKILL), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->title(), qs(Str::PageStoppedTitle), 20000);
+    const QString text = pageText();
+    QVERIFY2(text.contains(reason) && text.contains(qs(Str::PageReload)), qPrintable(text));
+    QCOMPARE(theLesson.m_currentPage, 0);
+
+    // The link loads the page again; the click copies nothing.
+    const QVariantList box =
+        RunInPage(m_view->page(),
+                  "(function () { var r = document.querySelector('a:not([hidden])')"
+                  ".getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];"
+                  " })()",
+                  60000)
+            .toList();
+    QCOMPARE(box.size(), 2);
+    QVERIFY(ClipboardEmpty());
+    QTest::mouseClick(input(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(box.at(0).toInt(), box.at(1).toInt()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->title(), QString("stuck"), 60000);
+    QCOMPARE(m_view->url(), page);
+    QCOMPARE(ClipboardText(), QString());
+    if (killed)
+        return;
+
+    // Stuck again; the notice keeps the way on for Ctrl+PgDown, once the step is done.
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->title(), qs(Str::PageStoppedTitle), 20000);
+    editor()->StepState()->SetFlags(true, m_view->CopyDisabled());
+    editor()->setFocus();
+    QTest::keyClick(editor(), Qt::Key_PageDown, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->title(), QString("one"), 60000);
+    QCOMPARE(theLesson.m_currentPage, 1);
+}
+
+void TestTutorial::pageAskedForReplacesStuckOne_data()
+{
+    QTest::addColumn<int>("waitMs"); // after the page stopped answering
+    QTest::newRow("at once") << 200;
+    QTest::newRow("a while later") << 3000;
+}
+
+void TestTutorial::pageAskedForReplacesStuckOne()
+{
+    QFETCH(int, waitMs);
+    writePage("stuck/html/index0.html", stuckPage(0));
+    writePage("other/html/index0.html", "<html><head><title>other</title></head></html>");
+    theLesson.m_folderName = "stuck";
+    QSignalSpy finished(m_view, &QWebEngineView::loadFinished);
+    m_view->NavigateToStartPage();
+    QVERIFY(finished.wait(60000));
+    QTest::qWait(waitMs);
+
+    // Another lesson opens in the pane, not the notice.
+    QSignalSpy stopped(m_view, &CHtmlView::pageStopped);
+    theLesson.m_folderName = "other";
+    m_view->NavigateToStartPage();
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->title(), QString("other"), 20000);
+    QCOMPARE(theLesson.m_currentPage, 0);
+    QTest::qWait(1000);
+    QCOMPARE(m_view->title(), QString("other"));
+    QCOMPARE(stopped.count(), 0);
 }
 
 enum class Click { Copied, Swallowed, ReachesPage };

@@ -18,10 +18,13 @@ CHtmlPage::CHtmlPage(CHtmlView *view) : CConfinedPage(QString(), view), m_view(v
 
 bool CHtmlPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
-    // Web addresses keep the learner's click for the browser (see CConfinedPage).
+    // Web addresses keep the learner's click for the browser (see CConfinedPage). The view is
+    // told the link is the learner's once that is known; until then it is a script's.
     if (type == NavigationTypeLinkClicked && isMainFrame &&
-        !CLessonRequestFilter::IsWebAddress(url) && m_view->OnFollowLink(url, takeUserActivation()))
+        !CLessonRequestFilter::IsWebAddress(url) && m_view->OnFollowLink(url, false)) {
+        IfLearnerClicked(url, [view = m_view, url] { view->OnFollowLink(url, true); });
         return false;
+    }
     // The notice stands in for the missing page: it is no navigation of the lesson's own.
     if (m_showingNotice && isMainFrame && url.scheme() == QLatin1String("data")) {
         m_showingNotice = false;
@@ -35,10 +38,36 @@ bool CHtmlPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bo
 
 void CHtmlPage::OnWindowLink(const QUrl &url)
 {
-    // The learner clicked it, as for a link without a window of its own.
-    if (!CLessonRequestFilter::IsWebAddress(url) && m_view->OnFollowLink(url, true))
+    // As for a link without a window of its own.
+    if (!CLessonRequestFilter::IsWebAddress(url) && m_view->OnFollowLink(url, false)) {
+        IfLearnerClicked(url, [view = m_view, url] { view->OnFollowLink(url, true); });
         return;
+    }
     CConfinedPage::OnWindowLink(url);
+}
+
+void CHtmlPage::javaScriptAlert(const QUrl &securityOrigin, const QString &msg)
+{
+    emit dialogShown(true);
+    CConfinedPage::javaScriptAlert(securityOrigin, msg);
+    emit dialogShown(false);
+}
+
+bool CHtmlPage::javaScriptConfirm(const QUrl &securityOrigin, const QString &msg)
+{
+    emit dialogShown(true);
+    const bool answer = CConfinedPage::javaScriptConfirm(securityOrigin, msg);
+    emit dialogShown(false);
+    return answer;
+}
+
+bool CHtmlPage::javaScriptPrompt(const QUrl &securityOrigin, const QString &msg,
+                                 const QString &defaultValue, QString *result)
+{
+    emit dialogShown(true);
+    const bool answer = CConfinedPage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
+    emit dialogShown(false);
+    return answer;
 }
 
 void CHtmlPage::ShowNotice(const QString &title, const QStringList &lines, const QUrl &baseUrl)

@@ -19,9 +19,17 @@ public:
     // HTML (the caller escapes what it quotes).
     void ShowNotice(const QString &title, const QStringList &lines, const QUrl &baseUrl = {});
 
+signals:
+    // A dialog of the page's script opened (true) or closed: its main thread waits on it.
+    void dialogShown(bool shown);
+
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
     void OnWindowLink(const QUrl &url) override;
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg,
+                          const QString &defaultValue, QString *result) override;
 
 private:
     void showMissingPage(const QUrl &url);

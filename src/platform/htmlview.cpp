@@ -3,6 +3,7 @@
 #include "platform/htmlpage.h"
 #include "platform/webprofile.h"
 #include "resources/resource.h"
+#include "resources/texts.h"
 
 #include <QApplication>
 #include <QChildEvent>
@@ -23,6 +24,18 @@ bool isInput(QEvent::Type type)
     case QEvent::Wheel:
     case QEvent::ContextMenu:
         return true;
+    default:
+        return false;
+    }
+}
+
+bool isLeftClick(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        return static_cast<const QMouseEvent *>(event)->button() == Qt::LeftButton;
     default:
         return false;
     }
@@ -53,6 +66,7 @@ CHtmlView::CHtmlView(QWidget *parent) : QWebEngineView(parent)
 {
     setPage(new CHtmlPage(this));
     setupSettings();
+    setupWatchdog();
     // Right clicks belong to the pane's own menus.
     setContextMenuPolicy(Qt::NoContextMenu);
     // The widget that renders the page, and takes the input, appears only with the first load.
@@ -63,6 +77,52 @@ void CHtmlView::setupSettings()
 {
     // Tutorial pages are lesson content from anywhere.
     ApplyLessonPageSettings(settings());
+}
+
+void CHtmlView::setupWatchdog()
+{
+    // The tutorial's renderer shows only lesson content: ending it ends nothing else.
+    m_watchdog = new CRendererWatchdog({}, this);
+    auto *htmlPage = static_cast<CHtmlPage *>(page());
+    m_watchdog->Watch(htmlPage);
+    connect(this, &QWebEngineView::loadStarted, m_watchdog, &CRendererWatchdog::Start);
+    connect(htmlPage, &CHtmlPage::dialogShown, m_watchdog, &CRendererWatchdog::SetHeld);
+    connect(m_watchdog, &CRendererWatchdog::stopped, this, &CHtmlView::onRendererStopped);
+}
+
+void CHtmlView::replacePage(std::function<void()> show)
+{
+    m_stoppedNotice = false;
+    m_lastRequest = show;
+    m_sinceRequest.start();
+    // A page in an endless loop would keep the next one out: the engine waits for it.
+    if (m_watchdog->IsLate()) {
+        m_watchdog->EndRenderer(CRendererWatchdog::Reason::Hung);
+        return;
+    }
+    show();
+}
+
+void CHtmlView::onRendererStopped(CRendererWatchdog::Reason reason)
+{
+    // Asked for something since the page last answered: that is what the learner wants to see.
+    if (reason == CRendererWatchdog::Reason::Hung && m_lastRequest &&
+        m_sinceRequest.elapsed() <= m_watchdog->SilentFor()) {
+        std::exchange(m_lastRequest, nullptr)();
+        return;
+    }
+    m_lastRequest = nullptr;
+    const QUrl stuck = page()->url();
+    QStringList lines{
+        qs(reason == CRendererWatchdog::Reason::Crashed ? Str::PageEnded : Str::PageHung)};
+    if (stuck.isLocalFile())
+        lines << QStringLiteral("<a href=\"%1\">%2</a>")
+                         .arg(QString::fromUtf8(stuck.toEncoded()).toHtmlEscaped(),
+                              qs(Str::PageReload)) +
+                     NoticeLinks(stuck).join(QString());
+    static_cast<CHtmlPage *>(page())->ShowNotice(qs(Str::PageStoppedTitle), lines, stuck);
+    m_stoppedNotice = true;
+    emit pageStopped(reason);
 }
 
 void CHtmlView::watch(QObject *object)
@@ -80,7 +140,7 @@ void CHtmlView::Navigate2(const QString &target)
 {
     const QUrl url = target.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(target)
                                                          : QUrl::fromUserInput(target);
-    load(url);
+    replacePage([this, url] { load(url); });
 }
 
 void CHtmlView::ConfineTo(const QString &folder)
@@ -90,12 +150,20 @@ void CHtmlView::ConfineTo(const QString &folder)
 
 void CHtmlView::ShowNotice(const QString &title, const QStringList &lines)
 {
-    static_cast<CHtmlPage *>(page())->ShowNotice(title, lines);
+    replacePage(
+        [this, title, lines] { static_cast<CHtmlPage *>(page())->ShowNotice(title, lines); });
 }
 
 void CHtmlView::OnBeforeNavigate2(const QString &url)
 {
     (void)url;
+    m_stoppedNotice = false;
+}
+
+QStringList CHtmlView::NoticeLinks(const QUrl &page)
+{
+    (void)page;
+    return {};
 }
 
 bool CHtmlView::OnFollowLink(const QUrl &url, bool byLearner)
@@ -117,7 +185,8 @@ bool CHtmlView::eventFilter(QObject *watched, QEvent *event)
         watch(static_cast<QChildEvent *>(event)->child());
     } else if (isInput(event->type()) && watched->isWidgetType() &&
                static_cast<QWidget *>(watched)->window() == window() &&
-               isFirstReceiver(static_cast<QWidget *>(watched), event)) {
+               isFirstReceiver(static_cast<QWidget *>(watched), event) &&
+               !(m_stoppedNotice && isLeftClick(event))) {
         return PreTranslateMessage(event);
     }
     return QWebEngineView::eventFilter(watched, event);

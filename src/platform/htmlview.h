@@ -6,10 +6,18 @@
 // and those of frames inside a page, is reported to OnBeforeNavigate2 first. Key and mouse input
 // meant for the view or any widget inside it passes PreTranslateMessage first. The browser's own
 // context menu never shows.
+//
+// A page whose scripts stop answering, or whose renderer ends (out of memory, a crash), is
+// replaced by a notice with a link that loads it again; a page asked for while the one shown
+// does not answer ends that one first, so opening another page always works.
 
 #include "frame/cmdtarget.h"
+#include "platform/rendererwatchdog.h"
 
+#include <QUrl>
 #include <QWebEngineView>
+
+#include <functional>
 
 class CHtmlView : public QWebEngineView, public CView
 {
@@ -26,8 +34,11 @@ public:
     // Shows a notice of the program's own instead of a page (see CHtmlPage::ShowNotice).
     void ShowNotice(const QString &title, const QStringList &lines);
 
-    // Called before every navigation with the URL as text (a local file as a file URL).
+    // Called before every navigation with the URL as text (a local file as a file URL). The
+    // pane's own notices are no navigation.
     virtual void OnBeforeNavigate2(const QString &url);
+    // Links the notice of a stopped page carries besides the one that loads it again (HTML).
+    virtual QStringList NoticeLinks(const QUrl &page);
     // A followed link, offered before any other check: true takes it over and the page stays
     // where it is. `byLearner` says whether a click or key of the learner's led to it, rather than
     // a script of the page's own.
@@ -43,7 +54,23 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+signals:
+    // The page was stopped and a notice stands in its place.
+    void pageStopped(CRendererWatchdog::Reason reason);
+
 private:
     void setupSettings();
+    void setupWatchdog();
     void watch(QObject *object);
+    // Shows something new in the page: at once, or once a page that does not answer is ended.
+    void replacePage(std::function<void()> show);
+    void onRendererStopped(CRendererWatchdog::Reason reason);
+
+    CRendererWatchdog *m_watchdog = nullptr;
+    // What was last asked for, and when: a page that stopped answering before it could be shown
+    // is replaced by it rather than by the notice.
+    std::function<void()> m_lastRequest;
+    QElapsedTimer m_sinceRequest;
+    // The notice of a stopped page is shown: clicks go to its link, not to the pane's copying.
+    bool m_stoppedNotice = false;
 };

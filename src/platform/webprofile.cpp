@@ -1,24 +1,82 @@
 #include "platform/webprofile.h"
 
+#include "platform/detachedprocess.h"
 #include "platform/lessonrequestfilter.h"
+#include "platform/userenvironment.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
 #include <functional>
 #include <utility>
 
 namespace {
-// WebRTC gathers its candidates over UDP, which no request filter sees; with this policy it
-// sends nothing that does not go through a proxy, and the program sets none.
-constexpr char kWebRtcSwitch[] = "--force-webrtc-ip-handling-policy=disable_non_proxied_udp";
+// WebRTC opens its connections in the engine's own network code, which no request filter sees.
+// Its UDP goes only through a proxy; its TCP and TLS (TURN) go through the proxy, here a closed
+// port on this machine that only the system may open, loopback included; and no host name is
+// looked up at all, so a page cannot spell data into DNS queries. Lesson content is files: none
+// of it uses the network, a proxy or a name.
+constexpr const char *kEngineSwitches[] = {
+    "--force-webrtc-ip-handling-policy=disable_non_proxied_udp",
+    "--proxy-server=http://127.0.0.1:1",
+    "--proxy-bypass-list=<-loopback>",
+    "--host-resolver-rules=\"MAP * ~NOTFOUND\"",
+};
 constexpr char kFlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+
+// Run in the page's own world before its scripts, in every frame: a page finds no peer
+// connection to make. A page that takes one from a frame made before the script ran there still
+// gets it; the engine switches above are what keeps that one silent.
+constexpr char kNoPeerConnections[] =
+    "delete window.RTCPeerConnection; delete window.webkitRTCPeerConnection;";
 
 // How long after the learner's click a web link counts as theirs: as long as a browser lets a
 // click open a pop-up.
 constexpr qint64 kActivationMs = 5000;
+
+// In the program's own world of every frame, before the page's scripts: the link under each
+// click the learner made (a page's script makes no trusted click), as it was at that moment,
+// kept in the top frame where LinkClickedScript finds it. The page's own scripts cannot see or
+// change that world.
+constexpr char kLinkClickRecorder[] = R"(
+(function () {
+  function note(e) {
+    if (!e.isTrusted) return;
+    var a = e.target && e.target.closest ? e.target.closest('a[href], area[href]') : null;
+    var href = null;
+    if (a) href = typeof a.href === 'string' ? a.href
+                  : new URL(a.href.baseVal, document.baseURI).href;
+    try { top.__boltoLinkClick = href ? {href: href, at: Date.now()} : null; } catch (x) {}
+  }
+  addEventListener('click', note, true);
+  addEventListener('auxclick', note, true);
+})();
+)";
+
+// Whether the learner's last click was on a link to the address given, within kActivationMs;
+// a click counts for one navigation only. Addresses compare with their escapes undone, as the
+// engine and Qt may escape the same address differently.
+QString linkClickedScript(const QUrl &url)
+{
+    const QString address = QString::fromUtf8(
+        QJsonDocument(QJsonArray{url.toString(QUrl::FullyEncoded)}).toJson(QJsonDocument::Compact));
+    return QStringLiteral(R"((function (url) {
+  function plain(u) { try { return decodeURI(new URL(u).href); } catch (e) { return u; } }
+  var click = window.__boltoLinkClick;
+  if (!click || Date.now() - click.at > %1 || plain(click.href) !== plain(url)) return false;
+  window.__boltoLinkClick = null;
+  return true;
+})(%2[0]))")
+        .arg(kActivationMs)
+        .arg(address);
+}
 
 // Stands in for the window a link asked for: it loads nothing and hands on the first address the
 // engine wants it to show.
@@ -48,12 +106,18 @@ private:
 
 void PrepareWebEngine()
 {
+    // Appended, so that they win over the same switches set by the user.
     QByteArray flags = qgetenv(kFlagsVariable);
-    if (flags.contains(kWebRtcSwitch))
-        return;
-    if (!flags.isEmpty())
-        flags += ' ';
-    qputenv(kFlagsVariable, flags + kWebRtcSwitch);
+    const QByteArray before = flags;
+    for (const char *engineSwitch : kEngineSwitches) {
+        if (flags.contains(engineSwitch))
+            continue;
+        if (!flags.isEmpty())
+            flags += ' ';
+        flags += engineSwitch;
+    }
+    if (flags != before)
+        qputenv(kFlagsVariable, flags);
 }
 
 // Runs as the application object is made, before any page can start the engine, in the program
@@ -66,12 +130,24 @@ QWebEngineProfile *BoltoWebProfile()
         PrepareWebEngine();
         // No storage name: off the record, so cookies, storage and cache stay in memory.
         auto *p = new QWebEngineProfile(QCoreApplication::instance());
-        p->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-        p->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-        p->setUrlRequestInterceptor(new CNoNetworkFilter(p));
+        ConfineProfile(p);
         return p;
     }();
     return profile;
+}
+
+void ConfineProfile(QWebEngineProfile *profile)
+{
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->setUrlRequestInterceptor(new CNoNetworkFilter(profile));
+    QWebEngineScript script;
+    script.setName(QStringLiteral("bolto-no-peer-connections"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(true);
+    script.setSourceCode(QString::fromLatin1(kNoPeerConnections));
+    profile->scripts()->insert(script);
 }
 
 void ApplyLessonPageSettings(QWebEngineSettings *s)
@@ -91,6 +167,13 @@ CConfinedPage::CConfinedPage(const QString &folder, QObject *parent)
     : QWebEnginePage(BoltoWebProfile(), parent), m_filter(new CLessonRequestFilter(folder, this))
 {
     setUrlRequestInterceptor(m_filter);
+    QWebEngineScript recorder;
+    recorder.setName(QStringLiteral("bolto-link-clicks"));
+    recorder.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    recorder.setWorldId(QWebEngineScript::ApplicationWorld);
+    recorder.setRunsOnSubFrames(true);
+    recorder.setSourceCode(QString::fromLatin1(kLinkClickRecorder));
+    scripts().insert(recorder);
 }
 
 void CConfinedPage::SetAllowedFolder(const QString &folder)
@@ -113,19 +196,30 @@ void CConfinedPage::NoteUserActivation()
     m_userActivation.start();
 }
 
-bool CConfinedPage::takeUserActivation()
+bool CConfinedPage::learnerWasActive() const
 {
-    const bool active = m_userActivation.isValid() && m_userActivation.elapsed() < kActivationMs;
-    m_userActivation.invalidate();
-    return active;
+    return m_userActivation.isValid() && m_userActivation.elapsed() < kActivationMs;
+}
+
+void CConfinedPage::IfLearnerClicked(const QUrl &url, std::function<void()> then)
+{
+    // Engines report a script's navigation as a followed link too, and a page may start one from
+    // any click of the learner's: only the link that click was on counts.
+    if (!learnerWasActive())
+        return;
+    QPointer<CConfinedPage> self(this);
+    runJavaScript(linkClickedScript(url), QWebEngineScript::ApplicationWorld,
+                  [self, then = std::move(then)](const QVariant &clicked) {
+                      if (self && clicked.toBool())
+                          then();
+                  });
 }
 
 bool CConfinedPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
     const bool own = type == NavigationTypeTyped && isMainFrame;
     if (type == NavigationTypeLinkClicked && CLessonRequestFilter::IsWebAddress(url)) {
-        if (takeUserActivation())
-            OnWebLink(url);
+        IfLearnerClicked(url, [this, url] { OnWebLink(url); });
         return false;
     }
     // Content without an address (a notice, the learner's program) is the program's own to load;
@@ -138,8 +232,9 @@ bool CConfinedPage::acceptNavigationRequest(const QUrl &url, NavigationType type
 
 QWebEnginePage *CConfinedPage::createWindow(WebWindowType type)
 {
-    // Only a link the learner clicked; a script opens no window, and dialogs are not links.
-    if (type == WebDialog || !takeUserActivation())
+    // Only after the learner's click (whether on the link is known once the address is); a
+    // script alone opens no window, and dialogs are not links.
+    if (type == WebDialog || !learnerWasActive())
         return nullptr;
     return new CWindowRequest(
         profile(), [this](const QUrl &url) { OnWindowLink(url); }, this);
@@ -148,12 +243,17 @@ QWebEnginePage *CConfinedPage::createWindow(WebWindowType type)
 void CConfinedPage::OnWindowLink(const QUrl &url)
 {
     if (CLessonRequestFilter::IsWebAddress(url))
-        OnWebLink(url);
+        IfLearnerClicked(url, [this, url] { OnWebLink(url); });
     else if (IsAllowed(url))
         setUrl(url);
 }
 
 void CConfinedPage::OnWebLink(const QUrl &url)
 {
-    QDesktopServices::openUrl(url);
+    // Started as Run's browser is: QDesktopServices would hand xdg-open, and the browser it
+    // starts, the engine's descriptors and variables. Without xdg-open, Qt's own search is all
+    // there is.
+    if (StartDetachedProgram(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)},
+                             UserEnvironment()) != 0)
+        QDesktopServices::openUrl(url);
 }

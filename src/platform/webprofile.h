@@ -6,31 +6,40 @@
 #include <QElapsedTimer>
 #include <QWebEnginePage>
 
+#include <functional>
+
 class CLessonRequestFilter;
 class QWebEngineProfile;
 class QWebEngineSettings;
 
-// Adds the engine switches that keep pages from sending packets around the request filter
-// (WebRTC's STUN/TURN traffic). They only count before the engine starts, so this runs by itself
-// when the application object is made (in the program and in tests); calling it again is harmless.
+// Adds the engine switches that keep pages from opening connections around the request filter
+// (WebRTC's STUN and TURN over UDP, TCP and TLS, and the host names they would look up). They
+// only count before the engine starts, so this runs by itself when the application object is
+// made (in the program and in tests); calling it again is harmless. Programs started for the
+// user get the environment from before (UserEnvironment), without them.
 void PrepareWebEngine();
 
-// The program's own profile: off the record (nothing on disk), with a filter behind every page's
-// own that refuses every request to the network.
+// The program's own profile for the tutorial pages (see ConfineProfile).
 QWebEngineProfile *BoltoWebProfile();
+
+// Makes an off-the-record profile (one made without a storage name) fit for lesson content: cache
+// in memory, no cookies kept, a filter behind every page's own that refuses every request to the
+// network, and no peer connections in any frame of its pages.
+void ConfineProfile(QWebEngineProfile *profile);
 
 // What a page of lesson content may do: run its scripts and WebGL and use the files of its own
 // folder. The settings alone do not keep it there (with file access on, a page reads any file;
 // WebSockets and WebRTC ignore the remote-address setting): the page's request filter and
-// navigation check do, and the profile's engine switch keeps WebRTC silent. No plugins, pop-up
-// windows or clipboard access.
+// navigation check do, and the engine switches and the profile keep WebRTC silent. No plugins,
+// pop-up windows or clipboard access.
 void ApplyLessonPageSettings(QWebEngineSettings *settings);
 
 // A page on the program's profile that shows only the files inside one folder (links resolved),
 // the program's own start page, and content the program hands it itself. Requests of every kind
 // (files, frames, fetches, WebSockets) that lead elsewhere are refused, and so are navigations:
 // top-level and frames, by link, script, form or redirect. A web address the learner clicked goes
-// to the desktop's browser (QDesktopServices::openUrl) and the page stays where it is.
+// to the desktop's browser (xdg-open, started with the user's environment and none of the
+// engine's descriptors) and the page stays where it is.
 //
 // For the program's own content, load a file inside the folder, or call
 // setHtml(html, baseUrl) with baseUrl a file inside the folder (for example
@@ -47,8 +56,8 @@ public:
     QString AllowedFolder() const;
     bool IsAllowed(const QUrl &url) const;
 
-    // The learner pressed a mouse button or a key on the page: the next click on a web address
-    // in the moments after may open the browser. A script on its own never can.
+    // The learner pressed a mouse button or a key on the page: a link that press clicked may
+    // open the browser in the moments after. A script on its own never can.
     void NoteUserActivation();
 
 protected:
@@ -58,12 +67,17 @@ protected:
     QWebEnginePage *createWindow(WebWindowType type) override;
     // Where such a link leads, once the engine says.
     virtual void OnWindowLink(const QUrl &url);
-    // A web address that the learner clicked. Opens it with QDesktopServices.
+    // A web address that the learner clicked. Opens it in the desktop's browser.
     virtual void OnWebLink(const QUrl &url);
-    // Whether the learner's click or key came just before; it counts for one link only.
-    bool takeUserActivation();
+    // Calls `then` later if the learner's last click (or Enter on a focused link), moments ago,
+    // was on a link to `url` in this page, as that link was at the time of the click; that click
+    // then counts for no other navigation. A page's script that navigates, or clicks a link of
+    // its own, after the learner clicked elsewhere gets nothing.
+    void IfLearnerClicked(const QUrl &url, std::function<void()> then);
 
 private:
+    bool learnerWasActive() const;
+
     CLessonRequestFilter *m_filter;
     QElapsedTimer m_userActivation;
 };

@@ -86,10 +86,8 @@ QWebEngineProfile *CreatePreviewProfile(QObject *parent)
 {
     // No storage name: off the record, nothing written to disk.
     auto *profile = new QWebEngineProfile(parent);
-    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    // Behind the page's own filter, as on the tutorial pages' profile.
-    profile->setUrlRequestInterceptor(new CNoNetworkFilter(profile));
+    // As the tutorial pages' profile, behind the page's own filter.
+    ConfineProfile(profile);
     return profile;
 }
 

@@ -38,9 +38,9 @@ private:
 };
 
 // The one place that makes the preview's profile and page. The page is confined exactly as the
-// tutorial pages are (the lesson folder's files only, nothing from the network, WebRTC's own
-// switch for the whole engine); the profile is its own, off the record and sharing no renderer with
-// the tutorial pane, so a program that hangs stops nothing else.
+// tutorial pages are (the lesson folder's files only, nothing from the network, no peer
+// connections, ConfineProfile); the profile is its own, off the record and sharing no renderer
+// with the tutorial pane, so a program that hangs stops nothing else.
 QWebEngineProfile *CreatePreviewProfile(QObject *parent);
 CPreviewPage *CreatePreviewPage(QWebEngineProfile *profile, CLessonRequestFilter *interceptor,
                                 QObject *parent);

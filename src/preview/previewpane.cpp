@@ -5,23 +5,67 @@
 #include "preview/previewstate.h"
 #include "resources/texts.h"
 
-#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
-#include <QPointer>
+#include <QSettings>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
-#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <algorithm>
-#include <csignal>
+#include <unistd.h>
 
 namespace {
 constexpr int kDelayMilliseconds = 500;
-constexpr int kHeartbeatMilliseconds = 1000;
+constexpr qint64 kMemoryLimitBytes = qint64(768) << 20;
+// Programs that were stopped, by a digest of their text, newest last: a lesson opened again
+// brings its program back, which must not run again until the learner changes it.
+constexpr char kStoppedKey[] = "Preview/StoppedPrograms";
+constexpr int kStoppedKept = 20;
+
+QSettings settings()
+{
+    return QSettings(qs(Str::SettingsOrganization), qs(Str::AppName));
+}
+
+QString digestOf(const QString &program)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(program.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+bool wasStopped(const QString &program)
+{
+    return settings().value(QLatin1String(kStoppedKey)).toStringList().contains(digestOf(program));
+}
+
+void noteStopped(const QString &program)
+{
+    QSettings s = settings();
+    QStringList stopped = s.value(QLatin1String(kStoppedKey)).toStringList();
+    stopped.removeAll(digestOf(program));
+    stopped.append(digestOf(program));
+    s.setValue(QLatin1String(kStoppedKey),
+               stopped.mid(std::max<qsizetype>(0, stopped.size() - kStoppedKept)));
+}
+
+const char *stoppedText(CRendererWatchdog::Reason reason)
+{
+    switch (reason) {
+    case CRendererWatchdog::Reason::Busy:
+        return Str::PreviewStoppedBusy;
+    case CRendererWatchdog::Reason::Memory:
+        return Str::PreviewStoppedMemory;
+    case CRendererWatchdog::Reason::Crashed:
+        return Str::PreviewStoppedEnded;
+    case CRendererWatchdog::Reason::Hung:
+        break;
+    }
+    return Str::PreviewStopped;
+}
 
 // The first lines of `text` that fit in `limit` bytes of UTF-8, and how many lines that is.
 QString fittingLines(const QString &text, qsizetype limit, int &lines)
@@ -59,8 +103,12 @@ CPreviewPane::CPreviewPane(CPreviewState *state, QWidget *parent) : QWidget(pare
     m_delay.setSingleShot(true);
     m_delay.setInterval(kDelayMilliseconds);
     connect(&m_delay, &QTimer::timeout, this, &CPreviewPane::UpdateNow);
-    m_heartbeat.setInterval(kHeartbeatMilliseconds);
-    connect(&m_heartbeat, &QTimer::timeout, this, &CPreviewPane::checkAlive);
+    CRendererWatchdog::Limits limits;
+    limits.hangMs = kHangMilliseconds;
+    limits.busyMs = kBusyMilliseconds;
+    limits.memoryBytes = MemoryLimit();
+    m_watchdog = new CRendererWatchdog(limits, this);
+    connect(m_watchdog, &CRendererWatchdog::stopped, this, &CPreviewPane::replacePage);
     connect(m_state, &CPreviewState::changed, this, &CPreviewPane::showMessages);
     auto activate = [this](QListWidgetItem *item) {
         const int line = item ? item->data(Qt::UserRole).toInt() : 0;
@@ -73,7 +121,7 @@ CPreviewPane::CPreviewPane(CPreviewState *state, QWidget *parent) : QWidget(pare
 
 CPreviewPane::~CPreviewPane()
 {
-    m_heartbeat.stop();
+    m_watchdog->Watch(nullptr);
     // Pages go before their profile, a replaced one waiting for its deletion too.
     delete m_view;
     m_view = nullptr;
@@ -112,39 +160,41 @@ void CPreviewPane::createPage()
                      qs(Str::PreviewRefused).arg(url.toDisplayString().left(200)));
     });
     connect(m_page, &QWebEnginePage::loadFinished, this, [this] { m_view->setZoomFactor(m_zoom); });
-    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
-            [this](QWebEnginePage::RenderProcessTerminationStatus status) {
-                // A renderer that ended by itself (out of memory, a crash) leaves a dead page.
-                if (status != QWebEnginePage::NormalTerminationStatus)
-                    QMetaObject::invokeMethod(this, &CPreviewPane::replacePage,
-                                              Qt::QueuedConnection);
-            });
+    // The profile is the preview's own, so its renderer serves no other page: ending it ends
+    // only the learner's program.
+    m_watchdog->Watch(m_page);
     m_view->setPage(m_page);
     m_view->setZoomFactor(m_zoom);
 }
 
-void CPreviewPane::replacePage()
+void CPreviewPane::replacePage(CRendererWatchdog::Reason reason)
 {
-    ++m_generation;
-    m_heartbeat.stop();
     // What the learner typed while the page hung waits for their next change, so the notice
-    // stays in view instead of the same loop starting over at once.
+    // stays in view instead of the same program starting over at once; a lesson opened again
+    // does not start it either. The program stopped is the one rendered last (what was typed
+    // meanwhile never ran).
     m_delay.stop();
-    m_dirty = false;
+    const QString stopped = m_rendered;
     if (m_text)
         m_rendered = m_text().remove(QLatin1Char('\r'));
+    m_dirty = false;
+    noteStopped(stopped);
+    noteStopped(m_rendered);
     CPreviewPage *old = m_page;
-    // The profile is the preview's own, so its renderer serves no other page: ending it ends
-    // only the stuck program.
-    const qint64 pid = old->renderProcessPid();
-    if (pid > 0 && pid != QCoreApplication::applicationPid())
-        ::kill(pid_t(pid), SIGKILL);
     disconnect(old, nullptr, this, nullptr);
     createPage();
     old->deleteLater();
     m_state->Clear();
-    m_state->Add(CPreviewState::Notice, 0, qs(Str::PreviewStopped));
-    emit pageStopped();
+    m_state->Add(CPreviewState::Notice, 0, qs(stoppedText(reason)));
+    emit pageStopped(reason);
+}
+
+qint64 CPreviewPane::MemoryLimit()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    const qint64 quarter = pages > 0 && pageSize > 0 ? qint64(pages) * pageSize / 4 : 0;
+    return quarter > 0 ? std::min(kMemoryLimitBytes, quarter) : kMemoryLimitBytes;
 }
 
 void CPreviewPane::SetSource(std::function<QString()> text, std::function<QString()> folder)
@@ -179,6 +229,11 @@ void CPreviewPane::UpdateNow()
         return;
     m_dirty = false;
     m_rendered = text;
+    if (wasStopped(text)) {
+        m_state->Clear();
+        m_state->Add(CPreviewState::Notice, 0, qs(Str::PreviewNotRun));
+        return;
+    }
     const QString folder = m_folder ? m_folder() : QString();
     const QUrl base = BaseUrl(folder);
     m_baseAddress = base.toString();
@@ -193,10 +248,7 @@ void CPreviewPane::UpdateNow()
     m_page->ShowProgram(shown, base);
     // A page that has not answered since an earlier render keeps its count: a learner typing on
     // must not keep a stuck program alive.
-    if (!m_heartbeat.isActive()) {
-        m_sinceAnswer.start();
-        m_heartbeat.start();
-    }
+    m_watchdog->Start();
     emit rendered();
 }
 
@@ -214,23 +266,6 @@ void CPreviewPane::showEvent(QShowEvent *event)
     ensureView();
     if (m_dirty)
         QMetaObject::invokeMethod(this, &CPreviewPane::UpdateNow, Qt::QueuedConnection);
-}
-
-void CPreviewPane::checkAlive()
-{
-    if (m_sinceAnswer.elapsed() > kHangMilliseconds) {
-        // Keep the stuck text as rendered, so it is not rendered again until it changes.
-        replacePage();
-        return;
-    }
-    // The answer comes from the page's main thread, which a script in an endless loop holds.
-    QPointer<CPreviewPane> self(this);
-    const quint64 generation = m_generation;
-    m_page->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
-                          [self, generation](const QVariant &) {
-                              if (self && self->m_generation == generation)
-                                  self->m_sinceAnswer.start();
-                          });
 }
 
 void CPreviewPane::onConsoleMessage(int level, const QString &message, int line,

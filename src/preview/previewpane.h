@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include "platform/rendererwatchdog.h"
+
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -17,7 +18,10 @@ class QWebEngineView;
 
 // The live preview: the learner's program rendered by the web engine above a list of its
 // console messages. It renders half a second after the last change it is told of, and only
-// while it is shown. A page whose scripts stop answering is stopped and replaced.
+// while it is shown. A program whose scripts stop answering, that keeps the processor busy (its
+// page or its workers) or takes too much memory, or whose renderer ends, is stopped and its page
+// replaced; the program is not run again, in this window or after the lesson is opened again,
+// until the learner changes it.
 class CPreviewPane final : public QWidget
 {
     Q_OBJECT
@@ -26,6 +30,12 @@ class CPreviewPane final : public QWidget
 public:
     // How long the program may keep its page from answering before it is stopped.
     static constexpr int kHangMilliseconds = 4000;
+    // How much processor time its renderer may use or wait for in any 15 seconds: a busy loop
+    // for about ten seconds, a few busy workers for less.
+    static constexpr int kBusyMilliseconds = 10000;
+    // The renderer's resident memory beyond which it is stopped (less on a small machine: a
+    // quarter of the memory there is).
+    static qint64 MemoryLimit();
     // The engine takes a page from memory up to 2 MB of address; the rest of a longer program
     // is left out.
     static constexpr qsizetype kMaxProgramBytes = 1500000;
@@ -53,8 +63,8 @@ signals:
     void lineActivated(int line);
     // A render has been handed to the engine.
     void rendered();
-    // The page stopped answering and was replaced.
-    void pageStopped();
+    // The program was stopped and its page replaced.
+    void pageStopped(CRendererWatchdog::Reason reason);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -62,9 +72,8 @@ protected:
 private:
     void ensureView();
     void createPage();
-    void replacePage();
+    void replacePage(CRendererWatchdog::Reason reason);
     void onConsoleMessage(int level, const QString &message, int line, const QString &sourceId);
-    void checkAlive();
     void showMessages();
 
     CPreviewState *m_state;
@@ -77,11 +86,9 @@ private:
     std::function<QString()> m_text;
     std::function<QString()> m_folder;
     QTimer m_delay;
-    QTimer m_heartbeat;
-    QElapsedTimer m_sinceAnswer;
+    CRendererWatchdog *m_watchdog = nullptr;
     QString m_baseAddress;
     QString m_rendered; // the text last handed to the engine
     bool m_dirty = true;
-    quint64 m_generation = 0;
     qreal m_zoom = 1.0;
 };

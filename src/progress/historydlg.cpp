@@ -19,6 +19,8 @@ QString reasonText(const QString &reason)
         return qs(Str::HistoryReasonStartOver);
     if (reason == CLessonProgress::ReasonKept)
         return qs(Str::HistoryReasonKept);
+    if (reason == CProgressStore::ReasonOtherWindow)
+        return qs(Str::HistoryReasonOtherWindow);
     return reason;
 }
 } // namespace

@@ -1,7 +1,9 @@
 #include "progress/progressstore.h"
 
 #include "progress/progressschema.h"
+#include "resources/texts.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,6 +44,14 @@ QSet<int> stepsOf(const QVariant &value)
     return {steps.cbegin(), steps.cend()};
 }
 
+// What m_seen holds for a lesson whose record a load did not find.
+const QByteArray kNoRecord = QByteArrayLiteral("none");
+
+QByteArray digestOf(const QString &program)
+{
+    return QCryptographicHash::hash(program.toUtf8(), QCryptographicHash::Sha256);
+}
+
 QDateTime timeOf(const QVariant &value)
 {
     return QDateTime::fromMSecsSinceEpoch(value.toLongLong(), Qt::UTC);
@@ -57,13 +67,16 @@ bool run(QSqlQuery &query, QString *error)
     return false;
 }
 
-// One transaction for the body; rolled back unless it succeeded.
+// One transaction for the body; rolled back unless it succeeded. It takes the write lock at once:
+// a body that reads before it writes (a save looks at what another window saved) would otherwise
+// fail when another window writes in between, instead of waiting for it.
 template <typename Body> bool inTransaction(const QString &connection, QString *error, Body body)
 {
     QSqlDatabase db = QSqlDatabase::database(connection, false);
-    if (!db.transaction()) {
+    QSqlQuery begin(db);
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
         if (error)
-            *error = describe(db.lastError());
+            *error = describe(begin.lastError());
         return false;
     }
     if (!body()) {
@@ -146,14 +159,26 @@ CSqliteProgressStore::OpenResult CSqliteProgressStore::openFile(QString *error)
             *error = info.absolutePath();
         return OpenResult::failed;
     }
+    // A link would have our tables and log written into whatever file it names (another
+    // program's database): the store and its log files are plain files or nothing.
+    for (const QLatin1String suffix : {QLatin1String(""), QLatin1String("-wal"),
+                                       QLatin1String("-shm"), QLatin1String("-journal")}) {
+        struct stat link;
+        const QString path = m_filePath + suffix;
+        if (::lstat(QFile::encodeName(path).constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            if (error)
+                *error = qs(Str::ProgressLinked).arg(QDir::toNativeSeparators(path));
+            return OpenResult::failed;
+        }
+    }
     // Made here so that it is the learner's alone from the first byte on.
     const QByteArray name = QFile::encodeName(m_filePath);
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0)
         ::close(fd);
     struct stat st;
     // A file its owner made read-only stays untouched, even for a user the system lets write.
-    const bool readOnly = ::stat(name.constData(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
+    const bool readOnly = ::lstat(name.constData(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(m_filePath);
@@ -269,8 +294,12 @@ std::optional<CLessonRecord> CSqliteProgressStore::Load(const QString &path, QSt
         "SELECT lesson_hash, program, page, done_steps, caret_anchor, caret_position, first_line,"
         " saved_at FROM lessons WHERE path = :path"));
     query.bindValue(QStringLiteral(":path"), path);
-    if (!run(query, error) || !query.next())
+    if (!run(query, error))
         return std::nullopt;
+    if (!query.next()) {
+        m_seen.insert(path, kNoRecord);
+        return std::nullopt;
+    }
     CLessonRecord record;
     record.path = path;
     record.lessonHash = query.value(0).toString();
@@ -281,6 +310,7 @@ std::optional<CLessonRecord> CSqliteProgressStore::Load(const QString &path, QSt
     record.caretPosition = query.value(5).toInt();
     record.firstLine = query.value(6).toInt();
     record.savedAt = timeOf(query.value(7));
+    m_seen.insert(path, digestOf(record.program));
     return record;
 }
 
@@ -288,7 +318,9 @@ bool CSqliteProgressStore::Save(const CLessonRecord &record, QString *error)
 {
     if (!m_open)
         return false;
-    return inTransaction(m_connection, error, [&] {
+    const bool saved = inTransaction(m_connection, error, [&] {
+        if (!keepOtherWindowsProgram(record, error))
+            return false;
         QSqlQuery query(QSqlDatabase::database(m_connection, false));
         query.prepare(QStringLiteral(
             "INSERT INTO lessons(path, lesson_hash, program, page, done_steps, caret_anchor,"
@@ -309,6 +341,35 @@ bool CSqliteProgressStore::Save(const CLessonRecord &record, QString *error)
         query.bindValue(QStringLiteral(":saved"), QDateTime::currentMSecsSinceEpoch());
         return run(query, error);
     });
+    if (saved)
+        m_seen.insert(record.path, digestOf(record.program));
+    return saved;
+}
+
+bool CSqliteProgressStore::keepOtherWindowsProgram(const CLessonRecord &record, QString *error)
+{
+    // A lesson this store never read is one a caller writes on purpose (a tool, a test).
+    const auto seen = m_seen.constFind(record.path);
+    if (seen == m_seen.cend())
+        return true;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral(
+        "SELECT program, page, done_steps, saved_at FROM lessons WHERE path = :path"));
+    query.bindValue(QStringLiteral(":path"), record.path);
+    if (!run(query, error))
+        return false;
+    if (!query.next())
+        return true;
+    const QString stored = query.value(0).toString();
+    if (stored.isEmpty() || stored == record.program || digestOf(stored) == *seen)
+        return true;
+    CSnapshot kept;
+    kept.reason = ReasonOtherWindow;
+    kept.page = query.value(1).toInt();
+    kept.doneSteps = stepsOf(query.value(2));
+    kept.program = stored;
+    kept.takenAt = timeOf(query.value(3));
+    return addSnapshot(record.path, kept, error);
 }
 
 bool CSqliteProgressStore::AddSnapshot(const QString &path, const CSnapshot &snapshot,
@@ -316,48 +377,52 @@ bool CSqliteProgressStore::AddSnapshot(const QString &path, const CSnapshot &sna
 {
     if (!m_open)
         return false;
-    return inTransaction(m_connection, error, [&] {
-        const qint64 lesson = lessonId(path, true, error);
-        if (lesson <= 0)
-            return false;
-        QSqlQuery query(QSqlDatabase::database(m_connection, false));
-        query.prepare(QStringLiteral("SELECT program, page, done_steps FROM snapshots"
-                                     " WHERE lesson_id = :lesson ORDER BY id DESC LIMIT 1"));
-        query.bindValue(QStringLiteral(":lesson"), lesson);
-        if (!run(query, error))
-            return false;
-        QString previous;
-        if (query.next()) {
-            previous = query.value(0).toString();
-            if (previous == snapshot.program && query.value(1).toInt() == snapshot.page &&
-                stepsOf(query.value(2)) == snapshot.doneSteps)
-                return true;
-        }
-        const ProgressSchema::LineChanges changes = ProgressSchema::CountLineChanges(
-            previous.toStdString(), snapshot.program.toStdString());
-        query.prepare(QStringLiteral(
-            "INSERT INTO snapshots(lesson_id, taken_at, reason, page, done_steps, program,"
-            " lines_added, lines_removed)"
-            " VALUES(:lesson, :taken, :reason, :page, :done, :program, :added, :removed)"));
-        query.bindValue(QStringLiteral(":lesson"), lesson);
-        const QDateTime taken =
-            snapshot.takenAt.isValid() ? snapshot.takenAt : QDateTime::currentDateTimeUtc();
-        query.bindValue(QStringLiteral(":taken"), taken.toMSecsSinceEpoch());
-        query.bindValue(QStringLiteral(":reason"), snapshot.reason);
-        query.bindValue(QStringLiteral(":page"), snapshot.page);
-        query.bindValue(QStringLiteral(":done"), stepsText(snapshot.doneSteps));
-        query.bindValue(QStringLiteral(":program"), snapshot.program);
-        query.bindValue(QStringLiteral(":added"), changes.added);
-        query.bindValue(QStringLiteral(":removed"), changes.removed);
-        if (!run(query, error))
-            return false;
-        query.prepare(QStringLiteral(
-            "DELETE FROM snapshots WHERE lesson_id = :lesson AND id NOT IN"
-            " (SELECT id FROM snapshots WHERE lesson_id = :lesson ORDER BY id DESC LIMIT :keep)"));
-        query.bindValue(QStringLiteral(":lesson"), lesson);
-        query.bindValue(QStringLiteral(":keep"), m_snapshotsKept);
-        return run(query, error);
-    });
+    return inTransaction(m_connection, error, [&] { return addSnapshot(path, snapshot, error); });
+}
+
+bool CSqliteProgressStore::addSnapshot(const QString &path, const CSnapshot &snapshot,
+                                       QString *error)
+{
+    const qint64 lesson = lessonId(path, true, error);
+    if (lesson <= 0)
+        return false;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("SELECT program, page, done_steps FROM snapshots"
+                                 " WHERE lesson_id = :lesson ORDER BY id DESC LIMIT 1"));
+    query.bindValue(QStringLiteral(":lesson"), lesson);
+    if (!run(query, error))
+        return false;
+    QString previous;
+    if (query.next()) {
+        previous = query.value(0).toString();
+        if (previous == snapshot.program && query.value(1).toInt() == snapshot.page &&
+            stepsOf(query.value(2)) == snapshot.doneSteps)
+            return true;
+    }
+    const ProgressSchema::LineChanges changes =
+        ProgressSchema::CountLineChanges(previous.toStdString(), snapshot.program.toStdString());
+    query.prepare(QStringLiteral(
+        "INSERT INTO snapshots(lesson_id, taken_at, reason, page, done_steps, program,"
+        " lines_added, lines_removed)"
+        " VALUES(:lesson, :taken, :reason, :page, :done, :program, :added, :removed)"));
+    query.bindValue(QStringLiteral(":lesson"), lesson);
+    const QDateTime taken =
+        snapshot.takenAt.isValid() ? snapshot.takenAt : QDateTime::currentDateTimeUtc();
+    query.bindValue(QStringLiteral(":taken"), taken.toMSecsSinceEpoch());
+    query.bindValue(QStringLiteral(":reason"), snapshot.reason);
+    query.bindValue(QStringLiteral(":page"), snapshot.page);
+    query.bindValue(QStringLiteral(":done"), stepsText(snapshot.doneSteps));
+    query.bindValue(QStringLiteral(":program"), snapshot.program);
+    query.bindValue(QStringLiteral(":added"), changes.added);
+    query.bindValue(QStringLiteral(":removed"), changes.removed);
+    if (!run(query, error))
+        return false;
+    query.prepare(QStringLiteral(
+        "DELETE FROM snapshots WHERE lesson_id = :lesson AND id NOT IN"
+        " (SELECT id FROM snapshots WHERE lesson_id = :lesson ORDER BY id DESC LIMIT :keep)"));
+    query.bindValue(QStringLiteral(":lesson"), lesson);
+    query.bindValue(QStringLiteral(":keep"), m_snapshotsKept);
+    return run(query, error);
 }
 
 namespace {

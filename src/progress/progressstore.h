@@ -5,6 +5,7 @@
 // completely or not at all, and a failure leaves the stored data as it was.
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -42,6 +43,10 @@ struct CSnapshot
 class CProgressStore
 {
 public:
+    // The reason of the snapshot a store keeps by itself: a program another window saved, before
+    // this window's save replaces it.
+    static inline const QString ReasonOtherWindow = QStringLiteral("other-window");
+
     virtual ~CProgressStore() = default;
 
     // Opens (or creates) the store; false with a message for the learner in `error`. A damaged
@@ -51,6 +56,9 @@ public:
     virtual void Close() = 0;
 
     virtual std::optional<CLessonRecord> Load(const QString &path, QString *error) = 0;
+    // Replaces what is kept of the lesson. A program that another window (another store on the
+    // same file) saved since this store last loaded or saved the lesson is kept as a snapshot
+    // first (ReasonOtherWindow), so that two windows on one lesson lose neither's work.
     virtual bool Save(const CLessonRecord &record, QString *error) = 0;
     // Adds a snapshot unless it equals the lesson's newest one; prunes the oldest beyond the
     // limit. A lesson without a record gets one first.
@@ -87,11 +95,17 @@ private:
     OpenResult openFile(QString *error);
     bool moveBrokenAside(QString *movedTo, QString *error);
     qint64 lessonId(const QString &path, bool create, QString *error);
+    // AddSnapshot inside a transaction already open.
+    bool addSnapshot(const QString &path, const CSnapshot &snapshot, QString *error);
+    bool keepOtherWindowsProgram(const CLessonRecord &record, QString *error);
 
     QString m_filePath;
     QString m_connection;
     int m_snapshotsKept;
     bool m_open = false;
+    // Per lesson, a digest of the program this store last loaded or saved (kNoRecord when it
+    // found none): a different one in the file came from another window.
+    QHash<QString, QByteArray> m_seen;
 };
 
 std::unique_ptr<CProgressStore> CreateDefaultProgressStore();

@@ -12,6 +12,7 @@
 #include "tutorial/startpage.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 #include <QWebEngineScript>
 
@@ -74,6 +75,27 @@ bool CHTML5View::OnFollowLink(const QUrl &url, bool byLearner)
     QMetaObject::invokeMethod(
         this, [this, path] { emit OpenLessonRequested(path); }, Qt::QueuedConnection);
     return true;
+}
+
+QStringList CHTML5View::NoticeLinks(const QUrl &page)
+{
+    // Hidden: the keys find them as they find the page's own links, a click cannot skip a step.
+    const int current = theLesson.m_currentPage;
+    if (current < 0 || !page.isLocalFile())
+        return {};
+    const QDir folder = QFileInfo(page.toLocalFile()).dir();
+    QStringList links;
+    for (const auto &[name, to] :
+         {std::pair{"next", current + 1}, std::pair{"back", current - 1}}) {
+        if (to < 0)
+            continue;
+        const QUrl target =
+            QUrl::fromLocalFile(folder.filePath(QStringLiteral("index%1.html").arg(to)));
+        links << QStringLiteral("<a class=\"%1\" hidden href=\"%2\"></a>")
+                     .arg(QLatin1String(name),
+                          QString::fromUtf8(target.toEncoded()).toHtmlEscaped());
+    }
+    return links;
 }
 
 QString CHTML5View::copiedText(bool stepOpen) const

@@ -27,6 +27,8 @@ public:
     bool PreTranslateMessage(QEvent *event) override;
     // A followed link to a lesson file opens that lesson instead of showing the file.
     bool OnFollowLink(const QUrl &url, bool byLearner) override;
+    // The way on and back from a stopped page's notice, for Ctrl+PgDown and Ctrl+PgUp.
+    QStringList NoticeLinks(const QUrl &page) override;
 
     // Puts the current page's snippet on the clipboard, with the sound and the status text.
     // False when copying is switched off (unless `evenIfDisabled`), there is no snippet or the
