@@ -1,6 +1,7 @@
 #include "lesson/archive.h"
 
 #include "platform/codepage.h"
+#include "platform/hugepages.h"
 
 #include <algorithm>
 #include <bit>
@@ -30,8 +31,7 @@ CArchive::CArchive(std::FILE *file) : m_file(file)
     if (m_fileSize == 0 || m_fileSize > kWholeFile)
         return;
     try {
-        // Not zero-filled: only the bytes the file delivers are ever looked at.
-        m_block.reset(new char[size_t(m_fileSize)]);
+        m_block = hugepages::NewBlock(size_t(m_fileSize));
     } catch (const std::bad_alloc &) {
         return; // the buffered reads may still do, a string at a time
     }

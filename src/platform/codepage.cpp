@@ -1,5 +1,7 @@
 #include "platform/codepage.h"
 
+#include "platform/hugepages.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -308,6 +310,8 @@ size_t Cp932ToUtf16(std::string_view bytes, char16_t *out, bool *valid, bool *ex
     const auto *in = reinterpret_cast<const uint8_t *>(bytes.data());
     const size_t n = bytes.size();
     char16_t *const begin = out;
+    // Usually fresh memory, of megabytes for a long text.
+    hugepages::Advise(out, n * sizeof(char16_t));
     bool ok = true;
     bool same = true;
     size_t i = 0;
