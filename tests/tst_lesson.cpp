@@ -886,6 +886,18 @@ void TestLesson::tablesMatchSystemConverter()
                      codepage::reference::Utf16ToCp932(std::u16string_view(&unit, 1)),
                  qPrintable(QString::number(u, 16)));
     }
+    // Each kind of character at every place of a text long enough for the sixteen-byte steps,
+    // whole and cut just after it: where a run of ASCII ends and starts again, and at the end.
+    const std::string run(40, 'x');
+    for (const std::string_view piece : {"\x82\xa0", "\x8e\x4f", "\x82\xa0\x8e\x4f\xb1", "\xb1",
+                                         "\x81", "\x81\x20", "\xa0", "\xff"}) {
+        for (size_t at = 0; at <= run.size(); ++at) {
+            std::string bytes = run;
+            bytes.insert(at, piece);
+            QVERIFY2(sameDecode(bytes), qPrintable(QString::number(at)));
+            QVERIFY2(sameDecode(bytes.substr(0, at + 1)), qPrintable(QString::number(at)));
+        }
+    }
     std::mt19937 random(932);
     const std::string sample = codepage::Utf16ToCp932(u"あア漢字 abc\r\n①ｱ髙");
     for (int round = 0; round < 2000; ++round) {
