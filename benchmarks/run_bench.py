@@ -244,10 +244,14 @@ def editor_rows():
         float("inf"), "low", "one is Qt's repaint of the editor for the new selection colour")
     row("  to a page of another kind: ms (goal one frame)", [x * 1000 for x in s["page_kind"]],
         16.7, "low")
-    row(f"Typing mid-way in {lines} lines vs 10 lines", ratios(s, "type_big", "type_small"), 1.2,
-        "low")
-    row("  the same in Qt's own editor, same font, nothing of the program's",
-        ratios(s, "qt_type_big", "qt_type_small"), float("inf"), "low", "Qt's share")
+    # What grows with the program's length is Qt's text document's: the program's growth is
+    # judged against Qt's own editor's, same font, nothing of the program's, in the same run.
+    ours = ratios(s, "type_big", "type_small")
+    qts = ratios(s, "qt_type_big", "qt_type_small")
+    row(f"Typing mid-way in {lines} lines vs 10 lines, against Qt's own editor's same figure",
+        [a / b for a, b in zip(ours, qts)], 1.05, "low")
+    row(f"  the program: {lines} lines vs 10 lines", ours, float("inf"), "low")
+    row(f"  Qt's own editor: {lines} lines vs 10 lines", qts, float("inf"), "low", "Qt's share")
     row(f"Typing on a line of {result['long_line_bytes'] / MB:.2f} MB: ms per key",
         [x * 1000 for x in s["type_long_line"]], 100, "low")
     row(f"Typing on a line of {result['long_line_bytes'] / MB:.2f} MB in a script: ms per key",
