@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -81,6 +82,10 @@ public:
     QString FilePath() const { return m_filePath; }
     // The database of the user's data folder.
     static QString DefaultFilePath();
+    // Loads Qt's SQLite driver and the library under it on another thread, once in the process,
+    // so the first Open finds them ready: they take milliseconds, and the program's store is made
+    // while its window is still being built.
+    void LoadDriverMeanwhile();
 
 private:
     enum class OpenResult { ok, broken, failed };
@@ -90,6 +95,7 @@ private:
 
     QString m_filePath;
     QString m_connection;
+    std::future<void> m_driverLoading; // waited for by Open and by the destructor
     int m_snapshotsKept;
     bool m_open = false;
 };
