@@ -1,13 +1,16 @@
 // The baseline of the start-up row of `make bench`: a web view and nothing else, at the given
 // window size, loading one page; prints the CLOCK_MONOTONIC time its load finished, in ns, as
 //   firstpage <ns>
-// and quits. Its application takes the one attribute the program sets for its web views.
+// and quits; with BOLTO_BENCH_MEMORY set it first waits for the engine to settle and prints the
+// memory it holds (see firstpage.h). Its application takes the one attribute the program sets
+// for its web views.
 //
 //   bolto-bare-webview URL WIDTH HEIGHT
 
 #include "firstpage.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEngineView>
 
@@ -25,7 +28,14 @@ int main(int argc, char **argv)
     QWebEngineView view;
     QObject::connect(&view, &QWebEngineView::loadFinished, &app, [&](bool ok) {
         PrintFirstPage(ok ? "" : " failed");
-        QCoreApplication::quit();
+        if (!qEnvironmentVariableIsSet("BOLTO_BENCH_MEMORY")) {
+            QCoreApplication::quit();
+            return;
+        }
+        QTimer::singleShot(kMemorySettleMs, &app, [] {
+            PrintMemory();
+            QCoreApplication::quit();
+        });
     });
     view.resize(args[2].toInt(), args[3].toInt());
     view.show();

@@ -1,9 +1,9 @@
 // A second baseline for the start-up row of `make bench`: the Qt parts the program's window is
 // made of, with nothing of the program's. A menu bar, a toolbar of pictures with Japanese names
 // under them, a status bar, a web view beside a plain text editor in the editor's font, the
-// settings read, an SQLite database opened through Qt SQL, and the same libraries linked (Qt
-// Multimedia for the copy sound among them). It loads one page into the web view and prints, as
-// the bare web view does,
+// settings read, an SQLite database opened through Qt SQL, and the same libraries linked (the copy
+// sound's player is a module the program opens on the first copy). It loads one page into the
+// web view and prints, as the bare web view does,
 //   firstpage <CLOCK_MONOTONIC ns>
 // once the load finished, and quits. What the program takes beyond this is its own.
 //
@@ -17,7 +17,6 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSettings>
-#include <QSoundEffect>
 #include <QSplitter>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -90,8 +89,6 @@ int main(int argc, char **argv)
     window.addToolBar(toolBar);
     window.statusBar()->showMessage(QString::fromUtf8("レディ"));
 
-    // Linked as the copy sound's player is, which is made at the first copy.
-    (void)QSoundEffect::staticMetaObject.className();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
         db.setDatabaseName(args[4]);

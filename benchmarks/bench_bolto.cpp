@@ -8,9 +8,14 @@
 //                                  against a 60- or 10-line one, and typing on a long line
 //   bench_bolto export LINES PAIRS Run's export of a LINES-line program against a plain write
 //                                  and fsync of the same bytes, PAIRS times each
+//   bench_bolto burst LESSON FEATURES
+//                                  a burst of keys in the window's editor, on a page of LESSON,
+//                                  with the comma-separated FEATURES on against all of them off
 //
 // BENCH_RUNS samples per series (default 5); BENCH_LONG_LINE the long line's length in bytes.
 
+#include "app/paths.h"
+#include "check/lessoncheck.h"
 #include "editor/linewnd.h"
 #include "editor/programmingview.h"
 #include "frame/mainframe.h"
@@ -18,13 +23,16 @@
 #include "framefixture.h"
 #include "lesson/bolto.h"
 #include "lesson/lessonfile.h"
+#include "lesson/lessonreplay.h"
 #include "platform/codepage.h"
 #include "platform/qtcodepage.h"
+#include "preview/previewdock.h"
 #include "tutorial/html5view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -41,6 +49,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <malloc.h>
+#include <map>
 #include <unistd.h>
 
 namespace {
@@ -392,6 +401,82 @@ int exportPage(int lines, int pairs)
     AfxSetMainWnd(nullptr);
     return 0;
 }
+// The learner types a burst of keys into a program of the lesson, half-way through it: the lesson
+// check and the live preview (and whatever joins them) must leave every key's work to the editor
+// and do theirs after the burst. Two windows alike, on the same page of the same program: one
+// with FEATURES on, one with them off (a check cannot be switched off, so that window's check is
+// cut from its editor); each sample is a burst in each, in turn, from the same text, after the
+// work of the one before has settled.
+int burst(const QString &lessonPath, const QStringList &names)
+{
+    constexpr int kKeys = 200;
+    SetProgramDirectoryOverride(QFileInfo(lessonPath).absolutePath().toStdString() + '/');
+    theLesson.Reset();
+    if (LoadLessonFile(lessonPath.toStdString(), theLesson).m_cause != LessonFileStatus::ok ||
+        theLesson.GetPageCount() < 2)
+        qFatal("cannot load %s", qPrintable(lessonPath));
+    // The program as it stands before the middle page.
+    const int page = theLesson.GetPageCount() / 2;
+    CLessonReplay replay;
+    for (int p = 0; p < page; ++p)
+        replay.ApplyPage(theLesson, p);
+    const QString program = FromCp932(replay.GetProgram());
+
+    // What switches each feature on or off in a window; the features not named stay off.
+    const std::map<QString, std::function<void(CMainFrame &, bool)>> switches = {
+        {QStringLiteral("check"),
+         [](CMainFrame &frame, bool on) {
+             if (on)
+                 return;
+             QObject *check = frame.findChild<CLessonCheck *>();
+             QObject::disconnect(frame.m_editorView, nullptr, check, nullptr);
+             QObject::disconnect(frame.m_editorView->document(), nullptr, check, nullptr);
+         }},
+        {QStringLiteral("preview"),
+         [](CMainFrame &frame, bool on) { frame.findChild<CPreviewDock *>()->ShowPreview(on); }},
+    };
+    for (const QString &name : names) {
+        if (!switches.count(name))
+            qFatal("unknown feature %s", qPrintable(name));
+    }
+    CMainFrame withFeatures;
+    CMainFrame without;
+    for (CMainFrame *frame : {&withFeatures, &without}) {
+        if (!ShowMainFrame(frame))
+            qFatal("no main frame");
+        for (const auto &[name, set] : switches)
+            set(*frame, frame == &withFeatures && names.contains(name));
+        frame->m_tutorialView->OnBeforeNavigate2(
+            QStringLiteral("file:///lesson/html/index%1.html").arg(page));
+    }
+
+    // A burst is a tenth of a second, which one scheduling delay on a shared machine can double:
+    // three pairs for each run.
+    Series s;
+    for (int pair = 0; pair < 3 * runs(); ++pair) {
+        for (const bool on : {pair % 2 == 0, pair % 2 != 0}) {
+            CMainFrame &frame = on ? withFeatures : without;
+            AfxSetMainWnd(&frame);
+            frame.activateWindow();
+            CProgrammingView *editor = frame.m_editorView;
+            editor->SetWindowText(program);
+            placeCaretMid(editor);
+            // What the features do after a change (a check, a render) is done before the burst.
+            QTest::qWait(1000);
+            s[on ? "on" : "off"].append(seconds([&] {
+                for (int i = 0; i < kKeys; ++i) {
+                    QTest::keyClick(editor, Qt::Key(Qt::Key_A + i % 26));
+                    QCoreApplication::processEvents();
+                }
+            }));
+        }
+    }
+    print(s, {{"keys", kKeys}});
+    theLesson.Reset();
+    AfxSetMainWnd(nullptr);
+    SetProgramDirectoryOverride({});
+    return 0;
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -406,6 +491,9 @@ int main(int argc, char **argv)
         return editor(args[2].toInt());
     if (args.size() == 4 && args[1] == "export")
         return exportPage(args[2].toInt(), args[3].toInt());
-    std::fprintf(stderr, "usage: bench_bolto decode LESSON | editor LINES | export LINES PAIRS\n");
+    if (args.size() == 4 && args[1] == "burst")
+        return burst(args[2], args[3].split(',', Qt::SkipEmptyParts));
+    std::fprintf(stderr, "usage: bench_bolto decode LESSON | editor LINES | export LINES PAIRS | "
+                         "burst LESSON FEATURES\n");
     return 2;
 }

@@ -1,13 +1,23 @@
-// Loaded into the real program with LD_PRELOAD by the start-up row of `make bench`, so the program
-// carries nothing for it: once the tutorial pane has loaded its first page, it prints
+// Loaded into the real program with LD_PRELOAD by the start-up and memory rows of `make bench`,
+// so the program carries nothing for it: once the tutorial pane has loaded its first page, it
+// prints
 //   firstpage <CLOCK_MONOTONIC ns> <window width> <window height> <page URL>
-// and quits the program. The engine's own processes do not inherit it.
+// and quits the program. With BOLTO_BENCH_MEMORY set it first switches on, as the learner would,
+// the features named in BOLTO_BENCH_FEATURES (comma-separated; "preview": the key F8), waits for
+// every page they show to load and for the engine to settle, and prints
+//   memory <bytes>
+// (see firstpage.h). The engine's own processes do not inherit it.
 
 #include "firstpage.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QKeySequence>
 #include <QTimer>
 #include <QWebEngineView>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 class FirstPageProbe : public QObject
@@ -29,10 +39,72 @@ protected:
                            QByteArray::number(size.height()) + ' ' +
                            (ok ? view->url().toEncoded() : QByteArrayLiteral("failed")));
             disconnect(view, nullptr, this, nullptr);
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            if (qEnvironmentVariableIsSet("BOLTO_BENCH_MEMORY"))
+                measureMemory(view);
+            else
+                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         });
         return false;
     }
+
+private:
+    void measureMemory(QWebEngineView *tutorial)
+    {
+        const QStringList features =
+            qEnvironmentVariable("BOLTO_BENCH_FEATURES").split(',', Qt::SkipEmptyParts);
+        for (const QString &feature : features) {
+            if (feature == QLatin1String("preview"))
+                switchOn(tutorial->window(), QKeySequence(Qt::Key_F8));
+            else
+                fail("unknown feature");
+        }
+        // Every other web view the features made must have loaded its page; then the engine
+        // settles.
+        m_window = tutorial->window();
+        m_tutorial = tutorial;
+        auto *poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [this, poll, wanted = int(features.size())] {
+            for (QWebEngineView *view : m_window->findChildren<QWebEngineView *>()) {
+                if (view != m_tutorial && !m_watched.contains(view)) {
+                    m_watched.append(view);
+                    connect(view, &QWebEngineView::loadFinished, this, [this] { ++m_loaded; });
+                }
+            }
+            if (m_loaded < wanted)
+                return;
+            poll->stop();
+            QTimer::singleShot(kMemorySettleMs, qApp, [] {
+                PrintMemory();
+                QCoreApplication::quit();
+            });
+        });
+        poll->start(20);
+    }
+
+    // The command of `key`, which must be off (each run starts from an empty home).
+    static void switchOn(QWidget *window, const QKeySequence &key)
+    {
+        for (QAction *action : window->findChildren<QAction *>()) {
+            if (action->shortcuts().contains(key)) {
+                if (action->isChecked())
+                    fail("a feature is on already");
+                action->trigger();
+                return;
+            }
+        }
+        fail("no command has the key");
+    }
+
+    [[noreturn]] static void fail(const char *why)
+    {
+        std::fprintf(stderr, "firstpage probe: %s\n", why);
+        std::exit(1);
+    }
+
+    QWidget *m_window = nullptr;
+    QWebEngineView *m_tutorial = nullptr;
+    QList<QWebEngineView *> m_watched;
+    int m_loaded = 0;
 };
 
 void startProbe()

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,11 +26,21 @@ long long residentBytes()
     return resident * sysconf(_SC_PAGESIZE);
 }
 
+// The peak of this program's own memory. Not getrusage's: its peak survives exec, so a child of a
+// big process starts with its parent's.
 long long peakBytes()
 {
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss * 1024LL;
+    long long kilobytes = 0;
+    std::FILE *status = std::fopen("/proc/self/status", "r");
+    if (status) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            if (std::sscanf(line, "VmHWM: %lld kB", &kilobytes) == 1)
+                break;
+        }
+        std::fclose(status);
+    }
+    return kilobytes * 1024;
 }
 
 const char *readWhole(const char *path)

@@ -11,10 +11,12 @@ goal beside them, and writes BUILD_DIR/bench.json. BENCH_SCALE (default 1) scale
 
 import json
 import os
+import shutil
 import statistics
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
@@ -122,12 +124,12 @@ def inputs():
 
 # ---- measuring --------------------------------------------------------------------------------
 
-def run(command, stdout=subprocess.DEVNULL, drain=False):
+def run(command, stdout=subprocess.DEVNULL, drain=False, env=None):
     """CPU seconds (user and system: on a shared machine wall time mostly measures the
     neighbours), peak resident bytes and output of one process. `drain` reads the output through
     a pipe and drops it, so a program cannot skip writing it as it could to /dev/null."""
     child = subprocess.Popen(command, stdout=subprocess.PIPE if drain else stdout,
-                             stderr=subprocess.DEVNULL, env=ENV)
+                             stderr=subprocess.DEVNULL, env=env or ENV)
     out = b""
     if drain:
         while child.stdout.read(1 << 20):
@@ -203,8 +205,20 @@ def dump_rows(files):
     row("bolto-lesson dump: peak memory / file size", peaks, 2, "low")
 
 
+def home_env(name):
+    """ENV with a home of its own under BUILD: the window keeps settings and progress there, not
+    in the home of whoever runs the benchmark."""
+    home = os.path.join(BUILD, name + ("-smoke" if SMOKE else ""))
+    env = dict(ENV, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
+               XDG_DATA_HOME=os.path.join(home, "data"), XDG_CACHE_HOME=os.path.join(home, "cache"),
+               XDG_RUNTIME_DIR=os.path.join(home, "runtime"))
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+    return env
+
+
 def inprocess(args):
-    _, _, out = run([tool("benchmarks/bench_bolto")] + args, subprocess.PIPE)
+    _, _, out = run([tool("benchmarks/bench_bolto")] + args, subprocess.PIPE,
+                    env=home_env("bench-home-inprocess"))
     return json.loads(out.decode().strip().splitlines()[-1])
 
 
@@ -244,10 +258,14 @@ def editor_rows():
         float("inf"), "low", "one is Qt's repaint of the editor for the new selection colour")
     row("  to a page of another kind: ms (goal one frame)", [x * 1000 for x in s["page_kind"]],
         16.7, "low")
-    row(f"Typing mid-way in {lines} lines vs 10 lines", ratios(s, "type_big", "type_small"), 1.2,
-        "low")
-    row("  the same in Qt's own editor, same font, nothing of the program's",
-        ratios(s, "qt_type_big", "qt_type_small"), float("inf"), "low", "Qt's share")
+    # What grows with the program's length is Qt's text document's: the program's growth is
+    # judged against Qt's own editor's, same font, nothing of the program's, in the same run.
+    ours = ratios(s, "type_big", "type_small")
+    qts = ratios(s, "qt_type_big", "qt_type_small")
+    row(f"Typing mid-way in {lines} lines vs 10 lines, against Qt's own editor's same figure",
+        [a / b for a, b in zip(ours, qts)], 1.05, "low")
+    row(f"  the program: {lines} lines vs 10 lines", ours, float("inf"), "low")
+    row(f"  Qt's own editor: {lines} lines vs 10 lines", qts, float("inf"), "low", "Qt's share")
     row(f"Typing on a line of {result['long_line_bytes'] / MB:.2f} MB: ms per key",
         [x * 1000 for x in s["type_long_line"]], 100, "low")
     row(f"Typing on a line of {result['long_line_bytes'] / MB:.2f} MB in a script: ms per key",
@@ -277,20 +295,21 @@ def first_page(command, env):
     raise SystemExit(f"no page loaded: {' '.join(command)}")
 
 
+def probed(env):
+    """`env` with the first-page probe preloaded into the program (firstpage_probe.cpp)."""
+    # A sanitized build would refuse to start with the probe loaded ahead of its runtime.
+    asan = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+    return dict(env, LD_PRELOAD=tool("benchmarks/libbolto_firstpage_probe.so"), ASAN_OPTIONS=asan)
+
+
 def startup_rows():
     # The real program on the demo lesson, in a home of its own (it registers file types and
     # keeps settings and progress there), against a bare web view loading the page it showed,
     # at its window's size. Wall time: start-up is spread over the engine's processes.
-    home = os.path.join(BUILD, "bench-home-smoke" if SMOKE else "bench-home")
-    env = dict(ENV, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
-               XDG_DATA_HOME=os.path.join(home, "data"), XDG_CACHE_HOME=os.path.join(home, "cache"),
-               XDG_RUNTIME_DIR=os.path.join(home, "runtime"))
-    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+    env = home_env("bench-home")
+    home = env["HOME"]
     bolto = [tool("bin/bolto"), tool("bin/webgl.blsh")]
-    # A sanitized build would refuse to start with the probe loaded ahead of its runtime.
-    asan = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
-    bolto_env = dict(env, LD_PRELOAD=tool("benchmarks/libbolto_firstpage_probe.so"),
-                     ASAN_OPTIONS=asan)
+    bolto_env = probed(env)
     # Both once untimed: the first start fills the caches and the home.
     _, (width, height, url) = first_page(bolto, bolto_env)
     bare = [tool("benchmarks/bolto-bare-webview"), url, width, height]
@@ -321,15 +340,75 @@ def startup_rows():
         "the program's own share")
 
 
+# The features of this round whose work must stay off the learner's keys and within a memory
+# budget: the lesson check and the live preview. The per-step tests that run in a hidden page join
+# them here (and in bench_bolto's burst and the probe's switches) once they exist.
+FEATURES = ["check", "preview"]
+
+
+def burst_rows():
+    result = inprocess(["burst", tool("bin/webgl.blsh"), ",".join(FEATURES)])
+    row(f"Typing a burst of {result['keys']} keys with the {' and the '.join(FEATURES)} on "
+        "vs all off", ratios(result["series"], "on", "off"), 1.1, "low",
+        "nothing of theirs may run on the key's path")
+
+
+def memory_rows():
+    # The program on the demo lesson with the features that show something switched on (by the
+    # probe, as the learner would), against a bare web view showing the page the program showed.
+    # Proportional set size of each process and its engine's processes, settled; each run from
+    # an empty home, the two in turn. The shares of shared pages depend on what else runs on the
+    # machine, so the pairs are measured close together.
+    # The check is on with every lesson; the probe switches on the rest.
+    shown = [f for f in FEATURES if f != "check"]
+    bolto = [tool("bin/bolto"), tool("bin/webgl.blsh")]
+
+    def measure(command, probe, features=()):
+        home = tempfile.mkdtemp(prefix="bolto-bench-memory-")
+        try:
+            os.makedirs(os.path.join(home, "runtime"), mode=0o700)
+            env = dict(ENV, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
+                       XDG_DATA_HOME=os.path.join(home, "data"),
+                       XDG_CACHE_HOME=os.path.join(home, "cache"),
+                       XDG_RUNTIME_DIR=os.path.join(home, "runtime"), BOLTO_BENCH_MEMORY="1",
+                       BOLTO_BENCH_FEATURES=",".join(features))
+            if probe:
+                env = probed(env)
+            out = subprocess.run(command, env=env, stdout=subprocess.PIPE,
+                                 stderr=subprocess.DEVNULL, timeout=120).stdout.decode()
+        finally:
+            shutil.rmtree(home, ignore_errors=True)
+        fields = {line.split()[0]: line.split()[1:] for line in out.splitlines() if line.strip()}
+        if "memory" not in fields or "failed" in fields.get("firstpage", ["failed"]):
+            raise SystemExit(f"no memory measured: {' '.join(command)}")
+        return int(fields["memory"][0]), fields["firstpage"][1:]
+
+    _, (width, height, url) = measure(bolto, True)
+    bare = [tool("benchmarks/bolto-bare-webview"), url, width, height]
+    shares, ours, theirs = [], [], []
+    for i in range(RUNS):
+        order = [True, False] if i % 2 == 0 else [False, True]
+        got = {}
+        for program in order:
+            got[program] = measure(bolto, True, shown) if program else measure(bare, False)
+        ours.append(got[True][0])
+        theirs.append(got[False][0])
+        shares.append(got[True][0] / got[False][0])
+    row(f"Memory (PSS) with a lesson and the {' and the '.join(shown)} on vs a bare web view",
+        shares, 1.5, "low", f"median {statistics.median(ours) / MB:.0f} vs "
+        f"{statistics.median(theirs) / MB:.0f} MB")
+
+
 def main():
-    # BENCH_ONLY=load,dump,decode,editor,export,startup runs some groups only.
-    only = os.environ.get("BENCH_ONLY", "load,dump,decode,editor,export,startup").split(",")
+    # BENCH_ONLY=load,dump,decode,editor,burst,export,startup,memory runs some groups only.
+    only = os.environ.get("BENCH_ONLY",
+                          "load,dump,decode,editor,burst,export,startup,memory").split(",")
     # The lessons are generated only for the groups that read them.
     files = inputs() if {"load", "dump", "decode"} & set(only) else {}
     for group, rows in (("load", lambda: load_rows(files)), ("dump", lambda: dump_rows(files)),
                         ("decode", lambda: decode_rows(files)), ("editor", editor_rows),
-                        ("export", export_rows),
-                        ("startup", startup_rows)):
+                        ("burst", burst_rows), ("export", export_rows),
+                        ("startup", startup_rows), ("memory", memory_rows)):
         if group in only:
             rows()
     width = max(len(r["row"]) for r in ROWS)

@@ -14,7 +14,10 @@
 #include <QTest>
 
 #include <climits>
+#include <csignal>
 #include <random>
+#include <thread>
+#include <unistd.h>
 
 using IntList = QList<qint32>;
 using TextList = QList<QByteArray>;
@@ -74,6 +77,28 @@ QString loadFile(const QString &path, CBolto &lesson, qint64 *offset)
     default:
         return "io";
     }
+}
+
+// The same bytes through a pipe, whose size is known only at its end.
+QString loadPipe(const QByteArray &bytes, CBolto &lesson, qint64 *offset)
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        return "io";
+    std::signal(SIGPIPE, SIG_IGN); // a reader that gave up must not end the test
+    std::thread writer([&bytes, in = ends[1]] {
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(in, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        ::close(in);
+    });
+    const QString outcome = loadFile(QString("/proc/self/fd/%1").arg(ends[0]), lesson, offset);
+    ::close(ends[0]);
+    writer.join();
+    return outcome;
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -329,13 +354,16 @@ void TestLesson::load()
     if (QTest::currentTestFailed() || bytes.isEmpty())
         return;
 
-    // The same bytes through a file and its buffered reader.
+    // The same bytes through a file and its buffered reader, and through a pipe.
     QTemporaryDir dir;
     const QString path = dir.filePath("lesson.blsh");
     QVERIFY(writeFile(path, bytes));
     CBolto fromFile;
     got = loadFile(path, fromFile, &gotOffset);
     verify(got, gotOffset, fromFile);
+    CBolto fromPipe;
+    got = loadPipe(bytes, fromPipe, &gotOffset);
+    verify(got, gotOffset, fromPipe);
 }
 
 void TestLesson::zeroByteFile()
@@ -527,29 +555,52 @@ void TestLesson::storeLoadRoundTrip()
 
 void TestLesson::loadCostIsBounded_data()
 {
-    // Ten megabytes each: the count, then the pages (a prefix byte and the text), no other lists.
+    // The count, then the pages (a prefix byte and the text), no other lists. Each lesson is
+    // loaded from its file and through a pipe: the same bytes are judged alike either way.
     QTest::addColumn<QByteArray>("pages");
+    QTest::addColumn<bool>("pipe");
     QTest::addColumn<QByteArray>("outcome");
-    auto repeated = [](const QByteArray &page) {
-        const int count = int((10 << 20) / page.size());
+    auto repeated = [](const QByteArray &page, int count, const QByteArray &last = {}) {
         QByteArray bytes;
-        bytes.reserve(count * page.size() + 32);
-        const int32_t n = count;
+        bytes.reserve(count * page.size() + last.size() + 32);
+        const int32_t n = count + (last.isEmpty() ? 0 : 1);
         bytes.append(reinterpret_cast<const char *>(&n), 4);
         for (int i = 0; i < count; ++i)
             bytes += page;
-        return bytes + QByteArray(13, '\0');
+        return bytes + last + QByteArray(13, '\0');
     };
-    QTest::newRow("empty pages") << repeated(QByteArray(1, '\0')) << QByteArray("generic");
-    // Four times their size in memory, but within the fixed allowance at this size.
-    QTest::newRow("pages just past the inline size")
-        << repeated('\x10' + QByteArray(16, 'a')) << QByteArray("ok");
-    QTest::newRow("ordinary pages load")
-        << repeated(QByteArray("\xff\x00\x04", 3) + QByteArray(1024, 'a')) << QByteArray("ok");
+    const int tenMegabytes = 10 << 20;
     QByteArray utf16("\x01\x00\x00\x00\xff\xfe\xff\xff\xff\xff\x00\x00\x50\x00", 14);
     for (int i = 0; i < (5 << 20); ++i)
         utf16.append("\x42\x30", 2); // あ
-    QTest::newRow("one long UTF-16 text loads") << utf16 + QByteArray(13, '\0') << QByteArray("ok");
+    const QByteArray longText =
+        QByteArray("\xff\xff\xff\x00\x00\x80\x00", 7) + QByteArray(8 << 20, 'a'); // 8 MB
+    const struct
+    {
+        const char *name;
+        QByteArray pages;
+        const char *outcome;
+    } rows[] = {
+        {"ten million empty pages", repeated(QByteArray(1, '\0'), tenMegabytes), "generic"},
+        // Their views alone fit the bound; with the file's own bytes they do not.
+        {"4.6 million empty pages", repeated(QByteArray(1, '\0'), 4600000), "generic"},
+        // Dense at the start, but the whole file leaves room for them.
+        {"4.2 million empty pages, then a long text",
+         repeated(QByteArray(1, '\0'), 4200000, longText), "ok"},
+        // Four times their size in memory, but within the fixed allowance at this size.
+        {"pages just past the inline size",
+         repeated('\x10' + QByteArray(16, 'a'), tenMegabytes / 17), "ok"},
+        {"ordinary pages load",
+         repeated(QByteArray("\xff\x00\x04", 3) + QByteArray(1024, 'a'), tenMegabytes / 1027),
+         "ok"},
+        {"one long UTF-16 text loads", utf16 + QByteArray(13, '\0'), "ok"},
+    };
+    for (const auto &row : rows) {
+        for (const bool pipe : {false, true}) {
+            QTest::addRow("%s, %s", row.name, pipe ? "pipe" : "file")
+                << row.pages << pipe << QByteArray(row.outcome);
+        }
+    }
 }
 
 // Loading costs at most twice the file and 64 MB, measured as the peak resident memory a child
@@ -560,6 +611,7 @@ void TestLesson::loadCostIsBounded()
     QSKIP("AddressSanitizer's shadow memory is part of every peak; the plain build measures it");
 #endif
     QFETCH(QByteArray, pages);
+    QFETCH(bool, pipe);
     QFETCH(QByteArray, outcome);
     QTemporaryDir dir;
     QFile file(dir.filePath("big.blsh"));
@@ -567,7 +619,11 @@ void TestLesson::loadCostIsBounded()
     QCOMPARE(file.write(pages), pages.size());
     file.close();
     QProcess child;
-    child.start(BOLTO_LOADCOST, {"load", file.fileName()});
+    child.start(BOLTO_LOADCOST, {"load", pipe ? QString("/dev/stdin") : file.fileName()});
+    if (pipe) {
+        child.write(pages);
+        child.closeWriteChannel();
+    }
     QVERIFY(child.waitForFinished(120000));
     const QList<QByteArray> result = child.readAllStandardOutput().trimmed().split(' ');
     QCOMPARE(result.size(), 2);
@@ -829,6 +885,18 @@ void TestLesson::tablesMatchSystemConverter()
         QVERIFY2(codepage::Utf16ToCp932(std::u16string_view(&unit, 1)) ==
                      codepage::reference::Utf16ToCp932(std::u16string_view(&unit, 1)),
                  qPrintable(QString::number(u, 16)));
+    }
+    // Each kind of character at every place of a text long enough for the sixteen-byte steps,
+    // whole and cut just after it: where a run of ASCII ends and starts again, and at the end.
+    const std::string run(40, 'x');
+    for (const std::string_view piece : {"\x82\xa0", "\x8e\x4f", "\x82\xa0\x8e\x4f\xb1", "\xb1",
+                                         "\x81", "\x81\x20", "\xa0", "\xff"}) {
+        for (size_t at = 0; at <= run.size(); ++at) {
+            std::string bytes = run;
+            bytes.insert(at, piece);
+            QVERIFY2(sameDecode(bytes), qPrintable(QString::number(at)));
+            QVERIFY2(sameDecode(bytes.substr(0, at + 1)), qPrintable(QString::number(at)));
+        }
     }
     std::mt19937 random(932);
     const std::string sample = codepage::Utf16ToCp932(u"あア漢字 abc\r\n①ｱ髙");

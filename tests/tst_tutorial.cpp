@@ -22,6 +22,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLibrary>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -1115,6 +1117,11 @@ void TestTutorial::copySoundIsShipped()
     QTRY_VERIFY_WITH_TIMEOUT(
         effect.status() == QSoundEffect::Ready || effect.status() == QSoundEffect::Error, 60000);
     QCOMPARE(effect.status(), QSoundEffect::Ready);
+
+    // The program plays it through its player module, opened by this name on the first copy.
+    QLibrary player(QFileInfo(QStringLiteral(BOLTO_PROGRAM)).absolutePath() +
+                    QStringLiteral("/modules/bolto_sound"));
+    QVERIFY2(player.resolve("BoltoPlayCopySound"), qPrintable(player.errorString()));
 }
 
 QTEST_MAIN(TestTutorial)

@@ -1,9 +1,11 @@
 #include "lesson/archive.h"
 
 #include "platform/codepage.h"
+#include "platform/hugepages.h"
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iterator>
@@ -21,13 +23,15 @@ CArchive::CArchive(std::FILE *file) : m_file(file)
 {
     struct stat st;
     const long start = std::ftell(file);
-    if (fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) && start >= 0 && st.st_size >= start)
-        m_fileSize = uint64_t(st.st_size - start);
+    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode) || start < 0 || st.st_size < start) {
+        readStream();
+        return;
+    }
+    m_fileSize = uint64_t(st.st_size - start);
     if (m_fileSize == 0 || m_fileSize > kWholeFile)
         return;
     try {
-        // Not zero-filled: only the bytes the file delivers are ever looked at.
-        m_block.reset(new char[size_t(m_fileSize)]);
+        m_block = hugepages::NewBlock(size_t(m_fileSize));
     } catch (const std::bad_alloc &) {
         return; // the buffered reads may still do, a string at a time
     }
@@ -46,14 +50,48 @@ CArchive::CArchive(std::FILE *file) : m_file(file)
     m_file = nullptr;
 }
 
+void CArchive::readStream()
+{
+    // How much a stream holds is known only at its end, and what a lesson may cost depends on
+    // its size: it is read whole first, as a file is, so the same bytes are judged alike
+    // whichever way they come. A stream that goes on past the size up to which a file is read
+    // whole is refused there.
+    struct Free
+    {
+        void operator()(char *p) const { std::free(p); }
+    };
+    std::unique_ptr<char, Free> data;
+    size_t capacity = 0;
+    size_t got = 0;
+    for (;;) {
+        if (got == capacity) {
+            if (got > kWholeFile)
+                throw CArchiveException(CArchiveException::genericException, kWholeFile);
+            // Doubling: a big block grows where it lies, without a copy.
+            capacity = std::min<size_t>(std::max<size_t>(2 * capacity, 65536), kWholeFile + 1);
+            char *const grown = static_cast<char *>(std::realloc(data.get(), capacity));
+            if (!grown)
+                throw std::bad_alloc();
+            (void)data.release();
+            data.reset(grown);
+        }
+        const size_t n = std::fread(data.get() + got, 1, capacity - got, m_file);
+        got += n;
+        if (n == 0)
+            break;
+    }
+    m_block = std::shared_ptr<char[]>(data.release(), Free());
+    m_memory = std::string_view(m_block.get(), got);
+    m_fileSize = got;
+    m_file = nullptr;
+}
+
 CArchive::CArchive(std::string *out) : m_out(out) {}
 
 uint64_t CArchive::remaining() const
 {
     if (!m_file)
         return m_memory.size() - m_position;
-    if (m_fileSize == UINT64_MAX)
-        return UINT64_MAX;
     return m_fileSize > m_position ? m_fileSize - m_position : 0;
 }
 
@@ -130,37 +168,26 @@ void CArchive::ReadInt32s(int32_t *out, size_t count)
 std::string CArchive::readBytes(uint64_t size)
 {
     std::string bytes;
-    if (remaining() != UINT64_MAX) {
 #ifdef __cpp_lib_string_resize_and_overwrite
-        // Read straight into the new string, with no fill of bytes about to be overwritten.
-        // The length is the one asked for: GCC 12 hands the operation the grown capacity.
-        const size_t length = size_t(size);
-        std::exception_ptr failure;
-        bytes.resize_and_overwrite(length, [&](char *out, size_t) noexcept {
-            try {
-                read(out, length);
-                return length;
-            } catch (...) {
-                failure = std::current_exception();
-                return size_t(0);
-            }
-        });
-        if (failure)
-            std::rethrow_exception(failure);
+    // Read straight into the new string, with no fill of bytes about to be overwritten. The
+    // length is the one asked for: GCC 12 hands the operation the grown capacity.
+    const size_t length = size_t(size);
+    std::exception_ptr failure;
+    bytes.resize_and_overwrite(length, [&](char *out, size_t) noexcept {
+        try {
+            read(out, length);
+            return length;
+        } catch (...) {
+            failure = std::current_exception();
+            return size_t(0);
+        }
+    });
+    if (failure)
+        std::rethrow_exception(failure);
 #else
-        bytes.resize(size_t(size));
-        read(bytes.data(), bytes.size());
+    bytes.resize(size_t(size));
+    read(bytes.data(), bytes.size());
 #endif
-        return bytes;
-    }
-    // A pipe or device: grow with what actually arrives.
-    char chunk[65536];
-    while (size > 0) {
-        const size_t n = size_t(std::min<uint64_t>(size, sizeof chunk));
-        read(chunk, n);
-        bytes.append(chunk, n);
-        size -= n;
-    }
     return bytes;
 }
 
@@ -247,7 +274,7 @@ std::string CArchive::readUtf16(uint64_t units)
     std::string text;
     std::string &out = oneSlice ? m_scratch : text;
     out.clear();
-    if (!oneSlice && remaining() != UINT64_MAX)
+    if (!oneSlice)
         text.reserve(size_t(units)); // one byte per unit for ASCII; grows for the rest
     readUtf16Slices(units,
                     [&out](std::u16string_view part) { codepage::AppendUtf16AsCp932(part, out); });

@@ -45,8 +45,9 @@ public:
     explicit CArchive(std::string_view bytes);
     // Loads from an open file, from its current position. A regular file of up to kWholeFile
     // bytes is read whole into one block first, in as few reads as the system allows, so its
-    // strings can stay where they were read (ReadStringInBlock); anything else goes through a
-    // large buffer.
+    // strings can stay where they were read (ReadStringInBlock); a bigger one goes through a
+    // large buffer. A pipe or any other stream is read whole into a block first, whatever its
+    // first text; one longer than kWholeFile throws CArchiveException (genericException).
     explicit CArchive(std::FILE *file);
     // Stores into `out`, appending.
     explicit CArchive(std::string *out);
@@ -57,8 +58,7 @@ public:
     bool IsStoring() const { return m_out != nullptr; }
     bool IsLoading() const { return m_out == nullptr; }
     uint64_t GetPosition() const { return m_position; }
-    // How many bytes may still come when loading; a file whose size cannot be known answers
-    // UINT64_MAX.
+    // How many bytes may still come when loading.
     uint64_t GetRemaining() const { return remaining(); }
 
     int32_t ReadInt32();
@@ -74,9 +74,9 @@ public:
     void WriteString(std::string_view bytes);
 
 private:
+    void readStream();
     void read(void *dest, size_t size);
     uint64_t readUnsigned(size_t size);
-    // How many bytes may still come; a file whose size cannot be known answers UINT64_MAX.
     uint64_t remaining() const;
     // `size` bytes, which readPrefix checked against what may still come.
     std::string readBytes(uint64_t size);
@@ -99,7 +99,7 @@ private:
     // Above this a file is read through the buffer: whatever follows the lesson is never read.
     static constexpr uint64_t kWholeFile = uint64_t(1) << 30;
     std::FILE *m_file = nullptr;
-    uint64_t m_fileSize = UINT64_MAX;
+    uint64_t m_fileSize = 0;
     // Big enough that a lesson costs a few hundred read calls, not one per 4 KiB.
     static constexpr size_t kBufferSize = 1 << 20;
     std::unique_ptr<char[]> m_buffer;

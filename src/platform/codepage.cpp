@@ -1,5 +1,7 @@
 #include "platform/codepage.h"
 
+#include "platform/hugepages.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -140,9 +142,16 @@ public:
     bool m_asciiIdentity = true;
     // Whether every byte below 0x80 decodes to that unit, so runs of them are widened in bulk.
     bool m_asciiWidens = true;
-    // The pair's unit, with bit 16 set when it encodes back to the same two bytes; one load
+    // The character's unit, with bit 16 set when it encodes back to the same bytes; one load
     // per character on the path that Japanese text takes.
+    static constexpr uint32_t kExactBit = uint32_t(1) << 16;
     uint32_t m_pairEntry[64][256];
+    uint32_t m_singleEntry[256];
+    // What the decoder asks of a byte in one load: a lead byte's row of m_pairEntry, or one of
+    // these two.
+    static constexpr uint8_t kSingleRow = 64;
+    static constexpr uint8_t kInvalidRow = 65;
+    uint8_t m_row[256];
 
 private:
     bool m_usable = true;
@@ -208,7 +217,11 @@ Tables::Tables()
         m_asciiWidens = m_asciiWidens && m_kind[u] == single && m_single[u] == u;
     }
     for (int b = 0; b < 256 && m_usable; ++b) {
+        m_row[b] = m_kind[b] == lead     ? m_leadIndex[b]
+                   : m_kind[b] == single ? kSingleRow
+                                         : kInvalidRow;
         m_singleExact[b] = m_kind[b] == single && m_encode[m_single[b]] == b;
+        m_singleEntry[b] = m_single[b] | uint32_t(m_singleExact[b]) << 16;
         if (b < 0x80)
             m_asciiExact = m_asciiExact && m_singleExact[b];
         if (m_kind[b] != lead)
@@ -308,66 +321,70 @@ size_t Cp932ToUtf16(std::string_view bytes, char16_t *out, bool *valid, bool *ex
     const auto *in = reinterpret_cast<const uint8_t *>(bytes.data());
     const size_t n = bytes.size();
     char16_t *const begin = out;
+    // Usually fresh memory, of megabytes for a long text.
+    hugepages::Advise(out, n * sizeof(char16_t));
     bool ok = true;
-    bool same = true;
+    // Bit 16 of every character's entry: set while each encodes back to its own bytes.
+    uint32_t same = Tables::kExactBit;
+    // One character at in[i]: its unit written, i moved past it.
+    const auto character = [&](size_t &i) {
+        const uint8_t b = in[i];
+        const uint8_t row = t.m_row[b];
+        if (row < Tables::kSingleRow) {
+            const uint32_t entry = i + 1 < n ? t.m_pairEntry[row][in[i + 1]] : Tables::kNoPair;
+            if (char16_t(entry) != Tables::kNoPair) {
+                *out++ = char16_t(entry);
+                same &= entry;
+                i += 2;
+                return;
+            }
+        } else if (row == Tables::kSingleRow) {
+            *out++ = char16_t(t.m_singleEntry[b]);
+            same &= t.m_singleEntry[b];
+            ++i;
+            return;
+        }
+        *out++ = u'\xFFFD';
+        ok = false;
+        ++i;
+    };
     size_t i = 0;
     const bool widen = t.m_asciiExact && t.m_asciiWidens;
-    while (i < n) {
+    while (widen && i + 16 <= n) {
         // Runs of ASCII, sixteen bytes at a time: most of a program is ASCII. The sixteen units
         // are written whole (the output has room for one unit per byte); those past the run are
         // written again after it.
-        while (widen && i + 16 <= n) {
 #ifdef __SSE2__
-            const __m128i bytes16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
-            const __m128i zero = _mm_setzero_si128();
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(bytes16, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8),
-                             _mm_unpackhi_epi8(bytes16, zero));
-            const int high = _mm_movemask_epi8(bytes16);
-            const size_t run = high ? size_t(__builtin_ctz(unsigned(high))) : 16;
+        const __m128i bytes16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(bytes16, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(bytes16, zero));
+        const int high = _mm_movemask_epi8(bytes16);
+        const size_t run = high ? size_t(__builtin_ctz(unsigned(high))) : 16;
 #else
-            size_t run = 0;
-            while (run < 16 && in[i + run] < 0x80) {
-                out[run] = in[i + run];
-                ++run;
-            }
+        size_t run = 0;
+        while (run < 16 && in[i + run] < 0x80) {
+            out[run] = in[i + run];
+            ++run;
+        }
 #endif
-            out += run;
-            i += run;
-            if (run < 16)
-                break;
-        }
-        if (i >= n)
-            break;
-        const uint8_t b = in[i];
-        switch (t.m_kind[b]) {
-        case Tables::single:
-            *out++ = t.m_single[b];
-            same &= t.m_singleExact[b];
-            ++i;
-            break;
-        case Tables::lead: {
-            const uint32_t entry =
-                i + 1 < n ? t.m_pairEntry[t.m_leadIndex[b]][in[i + 1]] : Tables::kNoPair;
-            if (char16_t(entry) != Tables::kNoPair) {
-                *out++ = char16_t(entry);
-                same &= bool(entry >> 16);
-                i += 2;
-                break;
-            }
-            [[fallthrough]];
-        }
-        case Tables::invalid:
-            *out++ = u'\xFFFD';
-            ok = false;
-            ++i;
-            break;
-        }
+        out += run;
+        i += run;
+        if (run == 16)
+            continue;
+        // Then character by character up to the next ASCII byte, not back to the sixteen-byte
+        // step after each one: Japanese comes in runs of characters, and a run of them costs one
+        // change of loop, not one for each character.
+        do
+            character(i);
+        while (i + 16 <= n && in[i] >= 0x80);
     }
+    while (i < n)
+        character(i);
     if (valid)
         *valid = ok;
     if (exact)
-        *exact = ok && same;
+        *exact = ok && (same & Tables::kExactBit);
     return size_t(out - begin);
 }
 

@@ -1,44 +1,38 @@
 #include "platform/sound.h"
 
+#include "app/paths.h"
+#include "platform/qtcodepage.h"
 #include "resources/boltoresources.h"
 
 #include <QApplication>
-#include <QAudioDevice>
-#include <QMediaDevices>
-#include <QSoundEffect>
-#include <QUrl>
+#include <QLibrary>
 
 namespace {
 int g_requests = 0;
 
-// Created on first use and kept: loading the sample once keeps later copies instant. Null when
-// the machine has no audio output at all (a server, a test run), so nothing keeps retrying.
-QSoundEffect *copySound()
+using PlayFunction = bool (*)();
+
+// The player module in the program's modules folder (copysound.cpp), opened on the first copy and
+// kept loaded. Null when it is missing.
+PlayFunction player()
 {
-    static QSoundEffect *effect = [] {
-        InitBoltoResources();
-        const QAudioDevice output = QMediaDevices::defaultAudioOutput();
-        if (output.isNull())
-            return static_cast<QSoundEffect *>(nullptr);
-        auto *sound = new QSoundEffect(output, qApp);
-        sound->setSource(QUrl(QStringLiteral("qrc:/sounds/copy.wav")));
-        return sound;
+    static const PlayFunction play = [] {
+        QLibrary library(FromPath(ProgramDirectory()) + QStringLiteral("modules/bolto_sound"));
+        return reinterpret_cast<PlayFunction>(library.resolve("BoltoPlayCopySound"));
     }();
-    return effect;
+    return play;
 }
 } // namespace
 
 void PlayCopySound()
 {
     ++g_requests;
-    QSoundEffect *sound = copySound();
-    if (!sound || sound->status() == QSoundEffect::Error) {
-        QApplication::beep();
-        return;
-    }
+    // The sample is among the program's resources.
+    InitBoltoResources();
+    const PlayFunction play = player();
     // A copy while the chime still sounds starts it from the beginning.
-    sound->stop();
-    sound->play();
+    if (!play || !play())
+        QApplication::beep();
 }
 
 int CopySoundRequests()

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,9 +113,28 @@ QString CSqliteProgressStore::DefaultFilePath()
         .filePath(QStringLiteral("progress.sqlite"));
 }
 
+void CSqliteProgressStore::LoadDriverMeanwhile()
+{
+    static std::atomic_flag started;
+    if (started.test_and_set())
+        return;
+    m_driverLoading = std::async(std::launch::async, [] {
+        const QString name = QStringLiteral("bolto-progress-driver");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(QStringLiteral(":memory:"));
+            if (db.open())
+                QSqlQuery(db).exec(QStringLiteral("SELECT 1"));
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+}
+
 std::unique_ptr<CProgressStore> CreateDefaultProgressStore()
 {
-    return std::make_unique<CSqliteProgressStore>(CSqliteProgressStore::DefaultFilePath());
+    auto store = std::make_unique<CSqliteProgressStore>(CSqliteProgressStore::DefaultFilePath());
+    store->LoadDriverMeanwhile();
+    return store;
 }
 
 bool CSqliteProgressStore::IsOpen() const
@@ -138,6 +158,8 @@ bool CSqliteProgressStore::Open(QString *error, QString *notice)
 {
     if (m_open)
         return true;
+    if (m_driverLoading.valid())
+        m_driverLoading.get();
     const OpenResult result = openFile(error);
     if (result != OpenResult::broken)
         return result == OpenResult::ok;

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -89,6 +90,10 @@ public:
     QString FilePath() const { return m_filePath; }
     // The database of the user's data folder.
     static QString DefaultFilePath();
+    // Loads Qt's SQLite driver and the library under it on another thread, once in the process,
+    // so the first Open finds them ready: they take milliseconds, and the program's store is made
+    // while its window is still being built.
+    void LoadDriverMeanwhile();
 
 private:
     enum class OpenResult { ok, broken, failed };
@@ -101,6 +106,7 @@ private:
 
     QString m_filePath;
     QString m_connection;
+    std::future<void> m_driverLoading; // waited for by Open and by the destructor
     int m_snapshotsKept;
     bool m_open = false;
     // Per lesson, a digest of the program this store last loaded or saved (kNoRecord when it
