@@ -18,6 +18,8 @@
 struct CStepExtras
 {
     bool exercise = false; // the learner writes this step; clicks copy nothing
+    bool optional = false; // a challenge (the closing page's): its tests run and show, nothing
+                           // waits on them
     QString hint;          // the author's hint, plain text (may be empty)
     QString tests;         // the step's tests, a script (empty: none)
 };
@@ -42,6 +44,7 @@ public:
     bool IsExercise(int page) const { return Page(page).exercise; }
     bool HasTests(int page) const { return !Page(page).tests.isEmpty(); }
     bool HasHint(int page) const { return !Page(page).hint.isEmpty(); }
+    bool IsOptional(int page) const { return Page(page).optional; }
 
 private:
     QString m_title;
