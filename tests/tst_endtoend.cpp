@@ -16,6 +16,7 @@
 #include "platform/popupmenu.h"
 #include "platform/qtcodepage.h"
 #include "platform/sound.h"
+#include "playerfixture.h"
 #include "progress/progressstore.h"
 #include "resources/resource.h"
 #include "resources/texts.h"
@@ -55,21 +56,17 @@ private slots:
     void lessonInstalledElsewhere();
 
 private:
-    CMainFrame *frame() const { return m_app->m_mainFrame; }
-    CProgrammingView *editor() const { return frame()->m_editorView; }
-    CHTML5View *tutorial() const { return frame()->m_tutorialView; }
-    QVariant evaluate(const QString &script);
+    CMainFrame *frame() const { return m_player.frame(); }
+    CProgrammingView *editor() const { return m_player.editor(); }
+    CHTML5View *tutorial() const { return m_player.tutorial(); }
+    QVariant evaluate(const QString &script) const { return m_player.evaluate(script); }
     QPoint nextLinkWhenShown(int page);
     void verifyPageLines(int page, const std::string &program);
     void verifyGutter(int page);
     void readSource(const QString &lesson);
 
-    QTemporaryDir m_dir;
-    QString m_browserLog;
+    PlayerFixture m_player;
     CLessonSource m_source;
-    std::unique_ptr<CHTML5App> m_app;
-    QStringList m_messages;
-    QList<int> m_menus;
 };
 
 namespace {
@@ -89,44 +86,12 @@ bool copyFile(const QString &from, const QString &to)
 
 void TestEndToEnd::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-
-    // The lesson material as the build lays it out next to the program, copied so that Run
-    // writes into the copy and not into the build tree.
-    const QDir bin(qEnvironmentVariable("BOLTO_BIN_DIR"));
+    QVERIFY(m_player.isValid());
     QStringList files{"index.html"};
-    for (const char *lesson : {"firstpage", "game", "webgl"}) {
-        files << QLatin1String(lesson) + ".blsh";
-        QDirIterator it(bin.filePath(QLatin1String(lesson)), QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << bin.relativeFilePath(it.next());
-    }
-    for (const QString &file : files)
-        QVERIFY2(copyFile(bin.filePath(file), m_dir.filePath(file)), qPrintable(file));
-    SetProgramDirectoryOverride(m_dir.path().toStdString() + '/');
-
-    // The browser the learner chose once: a script that notes its arguments.
-    const QString browser = m_dir.filePath("browser.sh");
-    m_browserLog = m_dir.filePath("browser.log");
-    QFile script(browser);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nline=\"$#\"\nfor a in \"$@\"; do line=\"$line|$a\"; done\n"
-                 "printf '%s\\n' \"$line\" >> '" +
-                 m_browserLog.toUtf8() + "'\n");
-    script.close();
-    QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
-    QSettings(qs(Str::SettingsOrganization), qs(Str::AppName))
-        .setValue("Bolto/WebGLBrowser", browser);
-
-    SetMessageBoxHook([this](const QString &text, unsigned) {
-        m_messages << text;
-        return IDOK;
-    });
-    SetPopupMenuHook([this](const PopupMenuResource &menu, const QPoint &) {
-        m_menus << menu.id;
-        return 0;
-    });
+    for (const char *lesson : {"firstpage", "game", "webgl"})
+        files << QLatin1String(lesson) + ".blsh" << QLatin1String(lesson);
+    QVERIFY(m_player.copyFromBuild(files));
+    QVERIFY(m_player.installBrowser());
 }
 
 void TestEndToEnd::readSource(const QString &lesson)
@@ -140,15 +105,7 @@ void TestEndToEnd::readSource(const QString &lesson)
 
 void TestEndToEnd::cleanupTestCase()
 {
-    m_app.reset();
-    SetMessageBoxHook({});
-    SetPopupMenuHook({});
-    SetProgramDirectoryOverride({});
-}
-
-QVariant TestEndToEnd::evaluate(const QString &script)
-{
-    return RunInPage(tutorial()->page(), script, kTimeout);
+    m_player.stop();
 }
 
 // Once page `page` has finished loading and its fonts are in: the middle of its link to the next
@@ -235,14 +192,10 @@ void TestEndToEnd::learnerPlaysLesson()
 {
     QFETCH(QString, lesson);
     readSource(lesson);
-    QFile::remove(m_browserLog);
-    const QString lessonPath = m_dir.filePath(lesson + ".blsh");
-    m_app.reset();
-    m_app = std::make_unique<CHTML5App>();
-    QVERIFY(m_app->InitInstance({lessonPath}));
-    QVERIFY(frame() && frame()->isVisible());
-    frame()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(frame()));
+    QFile::remove(m_player.browserLog);
+    const QString lessonPath = m_player.path(lesson + ".blsh");
+    QVERIFY(m_player.start({lessonPath}));
+    QVERIFY(frame()->isVisible());
 
     // The packed lesson is its source's.
     const int pages = int(m_source.m_pages.size());
@@ -301,8 +254,8 @@ void TestEndToEnd::learnerPlaysLesson()
         QVERIFY(step.program.has_value());
         program = *step.program;
         QCOMPARE(editor()->GetWindowText(), FromCp932(program));
-        QCOMPARE(m_messages, QStringList());
-        QCOMPARE(m_menus, QList<int>());
+        QCOMPARE(m_player.messages, QStringList());
+        QCOMPARE(m_player.menus, QList<int>());
 
         // Where the learner sees the link now: the page may have settled since it was shown.
         if (!last)
@@ -313,27 +266,26 @@ void TestEndToEnd::learnerPlaysLesson()
 
     // Run writes the finished program beside the lesson's pages and shows it in the browser.
     QVERIFY(frame()->RouteCommand(ID_RUN));
-    const QString exported = m_dir.filePath(lesson + "/index.html");
+    const QString exported = m_player.path(lesson + "/index.html");
     QFile page(exported);
     QVERIFY(page.open(QIODevice::ReadOnly));
     QCOMPARE(page.readAll(), FromCp932(program).toUtf8());
     QVERIFY(FromCp932(program).contains(QStringLiteral("\r\n")));
-    QFile log(m_browserLog);
+    QFile log(m_player.browserLog);
     QTRY_VERIFY_WITH_TIMEOUT(log.exists() && log.size() > 0, kTimeout);
     QVERIFY(log.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(log.readAll()), "1|" + exported + '\n');
-    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(m_player.messages, QStringList());
 }
 
 // An author opens the lesson at step 5 and sees page 5 with the program the first four steps
 // give; a rebuilt lesson file is read again on the same page, and a broken one leaves it be.
 void TestEndToEnd::authorOpensStepAndReloads()
 {
-    m_app.reset();
+    m_player.stop();
     readSource("webgl");
-    const QString lessonPath = m_dir.filePath("webgl.blsh");
-    m_app = std::make_unique<CHTML5App>();
-    QVERIFY(m_app->InitInstance({"--step", "5", lessonPath}));
+    const QString lessonPath = m_player.path("webgl.blsh");
+    QVERIFY(m_player.start({"--step", "5", lessonPath}));
     QTRY_COMPARE_WITH_TIMEOUT(theLesson.m_currentPage, 4, kTimeout);
     QTRY_COMPARE_WITH_TIMEOUT(
         evaluate("document.readyState === 'complete' && document.querySelector('.step')"
@@ -350,7 +302,7 @@ void TestEndToEnd::authorOpensStepAndReloads()
     changed.m_pageTexts.set(4, std::string(changed.m_pageTexts[4]) + "// more\r\n");
     changed.m_arrowCounts[4] += 1;
     QSignalSpy reloaded(frame()->findChild<CAuthoring *>(), &CAuthoring::lessonReloaded);
-    const QString written = m_dir.filePath("rebuilt.blsh");
+    const QString written = m_player.path("rebuilt.blsh");
     QCOMPARE(StoreLessonFile(written.toStdString(), changed).m_cause, LessonFileStatus::ok);
     QVERIFY(QFile::remove(lessonPath) && QFile::rename(written, lessonPath));
     QVERIFY(reloaded.wait(kTimeout));
@@ -367,7 +319,7 @@ void TestEndToEnd::authorOpensStepAndReloads()
     QVERIFY(reloaded.wait(kTimeout));
     QCOMPARE(reloaded.last().at(0).toBool(), false);
     QCOMPARE(theLesson.GetPageText(4), changed.m_pageTexts[4]);
-    QCOMPARE(m_messages.filter("rebuilt").size(), 0);
+    QCOMPARE(m_player.messages.filter("rebuilt").size(), 0);
 }
 
 void TestEndToEnd::lessonInstalledElsewhere_data()
@@ -383,26 +335,25 @@ void TestEndToEnd::lessonInstalledElsewhere_data()
 void TestEndToEnd::lessonInstalledElsewhere()
 {
     QFETCH(QString, root);
-    m_app.reset();
+    m_player.stop();
     // A learner new to the lesson: the first test's saved place in it is gone.
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(CSqliteProgressStore::DefaultFilePath() + suffix);
     QDir(root + "/webgl").removeRecursively();
     // The lesson file as built: the test before left a broken one.
-    QFile::remove(m_dir.filePath("webgl.blsh"));
+    QFile::remove(m_player.path("webgl.blsh"));
     QVERIFY(copyFile(qEnvironmentVariable("BOLTO_BIN_DIR") + "/webgl.blsh",
-                     m_dir.filePath("webgl.blsh")));
+                     m_player.path("webgl.blsh")));
     const QDir from(qEnvironmentVariable("BOLTO_BIN_DIR") + "/webgl/html");
     for (const QString &page : from.entryList(QDir::Files))
         QVERIFY(copyFile(from.filePath(page), root + "/webgl/html/" + page));
-    QDir(m_dir.filePath("webgl")).removeRecursively();
-    m_app = std::make_unique<CHTML5App>();
-    QVERIFY(m_app->InitInstance({m_dir.filePath("webgl.blsh")}));
+    QDir(m_player.path("webgl")).removeRecursively();
+    QVERIFY(m_player.start({m_player.path("webgl.blsh")}));
     QTRY_COMPARE_WITH_TIMEOUT(tutorial()->url().toLocalFile(),
                               QFileInfo(root + "/webgl/html/index0.html").absoluteFilePath(),
                               kTimeout);
     QTRY_COMPARE_WITH_TIMEOUT(theLesson.m_currentPage, 0, kTimeout);
-    m_app.reset();
+    m_player.stop();
     QVERIFY(QDir(root + "/webgl").removeRecursively());
 }
 

@@ -20,6 +20,7 @@
 #include "platform/clipboard.h"
 #include "platform/lessonroots.h"
 #include "platform/messagebox.h"
+#include "playerfixture.h"
 #include "resources/resource.h"
 #include "resources/texts.h"
 #include "tutorial/html5view.h"
@@ -80,33 +81,27 @@ private slots:
     void guideSpeaksTheLearnersLanguage();
 
 private:
-    CMainFrame *frame() const { return m_app->m_mainFrame; }
-    CProgrammingView *editor() const { return frame()->m_editorView; }
-    CHTML5View *tutorial() const { return frame()->m_tutorialView; }
+    CMainFrame *frame() const { return m_player.frame(); }
+    CProgrammingView *editor() const { return m_player.editor(); }
+    CHTML5View *tutorial() const { return m_player.tutorial(); }
     QString status() const { return frame()->m_statusBar->GetPaneText(0); }
-    QVariant evaluate(const QString &script);
+    QVariant evaluate(const QString &script) const { return m_player.evaluate(script); }
     bool showPage(int page);
     void clickPage();
     void key(const QKeySequence &keys);
     void writeFile(const QString &relative, const QByteArray &bytes);
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<CHTML5App> m_app;
-    QStringList m_messages;
+    PlayerFixture m_player;
 };
 
 void TestGuidance::writeFile(const QString &relative, const QByteArray &bytes)
 {
-    const QString file = m_dir.filePath(relative);
-    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    out.write(bytes);
+    QVERIFY(m_player.writeFile(relative, bytes));
 }
 
 void TestGuidance::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
+    QVERIFY(m_player.isValid());
     // The start page as the build puts it next to the program, and a lesson beside it.
     QFile start(qEnvironmentVariable("BOLTO_BIN_DIR") + "/index.html");
     QVERIFY(start.open(QIODevice::ReadOnly));
@@ -125,37 +120,20 @@ void TestGuidance::initTestCase()
     LessonBytes machine;
     machine.count(1).text(kAdd).count(1).integer(Add).count(1).integer(1).count(1).integer(2);
     machine.folder("machine");
-    const QString system = QDir(m_dir.path()).relativeFilePath(SystemLessonRoot());
+    const QString system = QDir(m_player.folder()).relativeFilePath(SystemLessonRoot());
     writeFile(system + "/machine.blsh", machine.bytes());
     writeFile(system + "/machine/html/index0.html", page("Lesson of the machine"));
-    SetProgramDirectoryOverride(m_dir.path().toStdString() + '/');
-    SetMessageBoxHook([this](const QString &text, unsigned) {
-        m_messages << text;
-        return IDOK;
-    });
-
-    m_app = std::make_unique<CHTML5App>();
-    QVERIFY(m_app->InitInstance({}));
-    frame()->resize(1000, 700);
-    frame()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(frame()));
+    QVERIFY(m_player.start({}, QSize(1000, 700)));
 }
 
 void TestGuidance::cleanupTestCase()
 {
-    m_app.reset();
-    SetMessageBoxHook({});
-    SetProgramDirectoryOverride({});
-}
-
-QVariant TestGuidance::evaluate(const QString &script)
-{
-    return RunInPage(tutorial()->page(), script, kTimeout);
+    m_player.stop();
 }
 
 bool TestGuidance::showPage(int number)
 {
-    const QString target = m_dir.filePath(QStringLiteral("les/html/index%1.html").arg(number));
+    const QString target = m_player.path(QStringLiteral("les/html/index%1.html").arg(number));
     QSignalSpy finished(tutorial(), &QWebEngineView::loadFinished);
     tutorial()->Navigate2(target);
     return (finished.wait(kTimeout) || !finished.isEmpty()) && theLesson.m_currentPage == number;
@@ -203,15 +181,15 @@ void TestGuidance::startPageLinkOpensLesson()
     QTRY_COMPARE_WITH_TIMEOUT(theLesson.GetPageCount(), 3, kTimeout);
     QVERIFY(frame()->GetActiveDocument());
     QCOMPARE(frame()->GetActiveDocument()->GetPathName(),
-             QDir::cleanPath(m_dir.filePath("les.blsh")));
+             QDir::cleanPath(m_player.path("les.blsh")));
     QTRY_COMPARE_WITH_TIMEOUT(theLesson.m_currentPage, 0, kTimeout);
-    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(m_player.messages, QStringList());
 }
 
 void TestGuidance::undoAndRedoFollowTheStep()
 {
     if (theLesson.GetPageCount() != 3)
-        QVERIFY(m_app->OpenDocumentFile(m_dir.filePath("les.blsh")));
+        QVERIFY(m_player.app()->OpenDocumentFile(m_player.path("les.blsh")));
     QVERIFY(showPage(0));
 
     // Step 1: copy, paste; the status bar says what comes next.
@@ -308,7 +286,7 @@ void TestGuidance::undoAndRedoFollowTheStep()
 void TestGuidance::deletePageFeedback()
 {
     if (theLesson.GetPageCount() != 3)
-        QVERIFY(m_app->OpenDocumentFile(m_dir.filePath("les.blsh")));
+        QVERIFY(m_player.app()->OpenDocumentFile(m_player.path("les.blsh")));
     editor()->SetWindowText(QStringLiteral("a\r\nb\r\nc\r\nd"));
     QVERIFY(showPage(2));
     // Ctrl+V has nothing to do here; the status bar says what has.
@@ -444,42 +422,42 @@ void TestGuidance::narrowWindowKeepsEditorColumns()
 void TestGuidance::runUsesBrowserVariable()
 {
     if (theLesson.GetPageCount() != 3)
-        QVERIFY(m_app->OpenDocumentFile(m_dir.filePath("les.blsh")));
+        QVERIFY(m_player.app()->OpenDocumentFile(m_player.path("les.blsh")));
     // A stand-in browser that notes its arguments.
-    const QString log = m_dir.filePath("browser.log");
+    const QString log = m_player.path("browser.log");
     writeFile("bin/stand-in-browser",
               "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + log.toUtf8() + "'\n");
-    QFile script(m_dir.filePath("bin/stand-in-browser"));
+    QFile script(m_player.path("bin/stand-in-browser"));
     QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
     QVERIFY(frame()->m_browserPath.isEmpty());
     qputenv("BROWSER", QFile::encodeName(script.fileName()));
-    m_messages.clear();
+    m_player.messages.clear();
     QVERIFY(frame()->RouteCommand(ID_RUN));
     qunsetenv("BROWSER");
-    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(m_player.messages, QStringList());
     const auto written = [&log] {
         QFile file(log);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed()
                                               : QString();
     };
     QTRY_VERIFY_WITH_TIMEOUT(!written().isEmpty(), kTimeout);
-    QCOMPARE(written(), QDir::cleanPath(m_dir.filePath("les/index.html")));
+    QCOMPARE(written(), QDir::cleanPath(m_player.path("les/index.html")));
     QCOMPARE(status(), qs(Str::RunDefaultBrowser).arg("stand-in-browser"));
 }
 
 void TestGuidance::runWithoutAnyBrowser()
 {
     if (theLesson.GetPageCount() != 3)
-        QVERIFY(m_app->OpenDocumentFile(m_dir.filePath("les.blsh")));
+        QVERIFY(m_player.app()->OpenDocumentFile(m_player.path("les.blsh")));
     // No BROWSER, and neither xdg-settings nor x-www-browser on the path.
     const QByteArray path = qgetenv("PATH");
-    QVERIFY(QDir(m_dir.path()).mkpath("empty"));
-    qputenv("PATH", QFile::encodeName(m_dir.filePath("empty")));
+    QVERIFY(QDir(m_player.folder()).mkpath("empty"));
+    qputenv("PATH", QFile::encodeName(m_player.path("empty")));
     qunsetenv("BROWSER");
-    m_messages.clear();
+    m_player.messages.clear();
     frame()->RouteCommand(ID_RUN);
     qputenv("PATH", path);
-    QCOMPARE(m_messages, QStringList{qs(Str::NoBrowser)});
+    QCOMPARE(m_player.messages, QStringList{qs(Str::NoBrowser)});
 }
 
 void TestGuidance::browserCommands_data()

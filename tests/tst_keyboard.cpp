@@ -17,6 +17,7 @@
 #include "platform/messagebox.h"
 #include "platform/popupmenu.h"
 #include "platform/qtcodepage.h"
+#include "playerfixture.h"
 #include "preview/previewdock.h"
 #include "preview/previewpane.h"
 #include "resources/texts.h"
@@ -49,17 +50,13 @@ private slots:
     void accessibleNames();
 
 private:
-    CMainFrame *frame() const { return m_app->m_mainFrame; }
-    CProgrammingView *editor() const { return frame()->m_editorView; }
-    CHTML5View *tutorial() const { return frame()->m_tutorialView; }
-    QVariant evaluate(const QString &script);
+    CMainFrame *frame() const { return m_player.frame(); }
+    CProgrammingView *editor() const { return m_player.editor(); }
+    CHTML5View *tutorial() const { return m_player.tutorial(); }
     void press(QKeyCombination key);
 
-    QTemporaryDir m_dir;
-    QString m_browserLog;
+    PlayerFixture m_player;
     CLessonSource m_source;
-    std::unique_ptr<CHTML5App> m_app;
-    QStringList m_messages;
 };
 
 namespace {
@@ -70,11 +67,6 @@ QString lf(QString text)
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
-bool copyFile(const QString &from, const QString &to)
-{
-    return QDir().mkpath(QFileInfo(to).path()) && QFile::copy(from, to);
-}
-
 QSettings settings()
 {
     return QSettings(qs(Str::SettingsOrganization), qs(Str::AppName));
@@ -83,48 +75,19 @@ QSettings settings()
 
 void TestKeyboard::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
+    QVERIFY(m_player.isValid());
     CSourceFolder folder;
     QVERIFY2(folder.Read(qEnvironmentVariable("BOLTO_TEST_SOURCE_DIR") + "/lessons/webgl"),
              qPrintable(folder.Faults().join('\n')));
     m_source = folder.ToSource();
     QVERIFY(m_source.m_pages.size() > 2);
-
-    const QDir bin(qEnvironmentVariable("BOLTO_BIN_DIR"));
-    QStringList files{"webgl.blsh", "index.html"};
-    for (const QString &page : QDir(bin.filePath("webgl/html")).entryList(QDir::Files))
-        files << "webgl/html/" + page;
-    for (const QString &file : files)
-        QVERIFY2(copyFile(bin.filePath(file), m_dir.filePath(file)), qPrintable(file));
-    SetProgramDirectoryOverride(m_dir.path().toStdString() + '/');
-
-    const QString browser = m_dir.filePath("browser.sh");
-    m_browserLog = m_dir.filePath("browser.log");
-    QFile script(browser);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + m_browserLog.toUtf8() + "'\n");
-    script.close();
-    QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
-    settings().setValue("Bolto/WebGLBrowser", browser);
-
-    SetMessageBoxHook([this](const QString &text, unsigned) {
-        m_messages << text;
-        return IDOK;
-    });
-    SetPopupMenuHook([](const PopupMenuResource &, const QPoint &) { return 0; });
+    QVERIFY(m_player.copyFromBuild({"webgl.blsh", "index.html", "webgl/html"}));
+    QVERIFY(m_player.installBrowser());
 }
 
 void TestKeyboard::cleanupTestCase()
 {
-    m_app.reset();
-    SetMessageBoxHook({});
-    SetPopupMenuHook({});
-    SetProgramDirectoryOverride({});
-}
-
-QVariant TestKeyboard::evaluate(const QString &script)
-{
-    return RunInPage(tutorial()->page(), script, kTimeout);
+    m_player.stop();
 }
 
 // A key pressed wherever the focus is, as the learner presses it.
@@ -136,10 +99,7 @@ void TestKeyboard::press(QKeyCombination key)
 
 void TestKeyboard::learnerPlaysDemoLessonByKeys()
 {
-    m_app = std::make_unique<CHTML5App>();
-    QVERIFY(m_app->InitInstance({m_dir.filePath("webgl.blsh")}));
-    frame()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(frame()));
+    QVERIFY(m_player.start({m_player.path("webgl.blsh")}));
 
     const int pages = int(m_source.m_pages.size());
     std::string program;
@@ -149,7 +109,7 @@ void TestKeyboard::learnerPlaysDemoLessonByKeys()
         const QString loaded = QStringLiteral("location.pathname.endsWith('/index%1.html') && "
                                               "document.readyState === 'complete'")
                                    .arg(page);
-        QTRY_VERIFY_WITH_TIMEOUT(evaluate(loaded).toBool(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(m_player.evaluate(loaded).toBool(), kTimeout);
         const bool hasStep = !step.snippet.empty();
 
         // Before the step, the way on stays shut, as it does for clicks.
@@ -181,14 +141,14 @@ void TestKeyboard::learnerPlaysDemoLessonByKeys()
     QTRY_COMPARE_WITH_TIMEOUT(theLesson.m_currentPage, pages - 2, kTimeout);
 
     press(Qt::Key_F5);
-    const QString exported = m_dir.filePath("webgl/index.html");
-    QFile log(m_browserLog);
+    const QString exported = m_player.path("webgl/index.html");
+    QFile log(m_player.browserLog);
     QTRY_VERIFY_WITH_TIMEOUT(log.exists() && log.size() > 0, kTimeout);
     QFile written(exported);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), FromCp932(program).toUtf8());
-    QCOMPARE(m_messages, QStringList());
-    m_app.reset();
+    QCOMPARE(m_player.messages, QStringList());
+    m_player.stop();
 }
 
 void TestKeyboard::zoomFollowsFocusAndPersists()

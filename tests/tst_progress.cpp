@@ -8,6 +8,7 @@
 #include "platform/clipboard.h"
 #include "platform/pathbytes.h"
 #include "platform/popupmenu.h"
+#include "playerfixture.h"
 #include "progress/historydlg.h"
 #include "progress/lessonprogress.h"
 #include "progress/progressschema.h"
@@ -63,7 +64,7 @@ private slots:
     void linkedDatabaseIsRefused();
 
 private:
-    QString file(const QString &name) const { return m_dir.filePath(name); }
+    QString file(const QString &name) const { return m_player.path(name); }
     void writeLesson(const QString &name, const std::string &folder, int pages);
     bool start(const QString &lesson);
     void stop();
@@ -71,15 +72,14 @@ private:
     void clickPage(const QPoint &at);
     void doStep(int page);
     QString lessonText(int pages) const;
-    CMainFrame *frame() const { return m_app->m_mainFrame; }
-    CProgrammingView *editor() const { return frame()->m_editorView; }
-    CHTML5View *tutorial() const { return frame()->m_tutorialView; }
+    CMainFrame *frame() const { return m_player.frame(); }
+    CProgrammingView *editor() const { return m_player.editor(); }
+    CHTML5View *tutorial() const { return m_player.tutorial(); }
     CLessonProgress *progress() const { return frame()->Progress(); }
     QString database() const { return CSqliteProgressStore::DefaultFilePath(); }
 
-    QTemporaryDir m_dir;
+    PlayerFixture m_player;
     UserStandIn m_user;
-    std::unique_ptr<CHTML5App> m_app;
     QString m_lesson;
 };
 
@@ -117,8 +117,7 @@ QString storedProgram(const QString &databasePath, const QString &lesson)
 
 void TestProgress::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    SetProgramDirectoryOverride(m_dir.path().toStdString() + '/');
+    QVERIFY(m_player.isValid());
     QCoreApplication::setOrganizationName(qs(Str::SettingsOrganization));
     QCoreApplication::setApplicationName(qs(Str::AppName));
     m_user.install();
@@ -165,21 +164,12 @@ void TestProgress::writeLesson(const QString &name, const std::string &folder, i
 
 bool TestProgress::start(const QString &lesson)
 {
-    m_app = std::make_unique<CHTML5App>();
-    if (!m_app->InitInstance({lesson}))
-        return false;
-    frame()->resize(1000, 700);
-    frame()->activateWindow();
-    return QTest::qWaitForWindowActive(frame());
+    return m_player.start({lesson}, QSize(1000, 700));
 }
 
 void TestProgress::stop()
 {
-    if (!m_app)
-        return;
-    if (frame())
-        frame()->close();
-    m_app.reset();
+    m_player.stop();
 }
 
 bool TestProgress::pageReady(int page)
@@ -428,7 +418,7 @@ void TestProgress::newThenReopenRestores_data()
 void TestProgress::newThenReopenRestores()
 {
     QFETCH(QByteArray, name);
-    const QByteArray bytes = PathToBytes(m_dir.path()) + '/' + name;
+    const QByteArray bytes = PathToBytes(m_player.folder()) + '/' + name;
     const std::string lessonBytes = LessonBytes("demo", 4);
     const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     QVERIFY(fd >= 0);
@@ -445,7 +435,7 @@ void TestProgress::newThenReopenRestores()
     QCOMPARE(m_user.messages.size(), 0);
     QVERIFY(!progress()->HasLesson());
 
-    QVERIFY(m_app->OpenDocumentFile(lesson));
+    QVERIFY(m_player.app()->OpenDocumentFile(lesson));
     QTRY_COMPARE_WITH_TIMEOUT(editor()->GetWindowText(), QStringLiteral("typed before New"),
                               kTimeout);
     QCOMPARE(m_user.messages.size(), 0);
@@ -486,7 +476,7 @@ void TestProgress::killedProgramLosesNothingSaved()
     QVERIFY(start(lesson));
     QTRY_COMPARE_WITH_TIMEOUT(editor()->GetWindowText(), expected, kTimeout);
     stop();
-    SetProgramDirectoryOverride(m_dir.path().toStdString() + '/');
+    SetProgramDirectoryOverride(m_player.folder().toStdString() + '/');
 }
 
 void TestProgress::finishedPageFollowsItsLinks()
@@ -512,9 +502,9 @@ void TestProgress::finishedPageFollowsItsLinks()
     // The snippet of a finished page can still be copied on purpose.
     clickPage(QPoint(40, tutorial()->height() - 40));
     QVERIFY(pageReady(0));
-    SetPopupMenuHook([](const PopupMenuResource &, const QPoint &) { return int(ID_COPY_SCRIPT); });
+    m_player.menuAnswer = ID_COPY_SCRIPT;
     QTest::mouseClick(tutorial()->focusProxy(), Qt::RightButton, Qt::NoModifier, kNextLink);
-    SetPopupMenuHook({});
+    m_player.menuAnswer = 0;
     QCOMPARE(ClipboardText(), QStringLiteral("<p>0</p>\r\n"));
     ClipboardEmpty();
 
