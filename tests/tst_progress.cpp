@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -55,6 +56,8 @@ private slots:
     void newThenReopenRestores();
     void killedProgramLosesNothingSaved();
     void finishedPageFollowsItsLinks();
+    void restlessPageSavesLittle_data();
+    void restlessPageSavesLittle();
     void historyRestoreAndStartOverAreReversible();
     void changedLessonFileIsRecognised();
     void lessonWithoutFolderKeepsNothing();
@@ -517,6 +520,57 @@ void TestProgress::finishedPageFollowsItsLinks()
     clickPage(kNextLink);
     QCOMPARE(ClipboardText(), QStringLiteral("<p>0</p>\r\n"));
     QCOMPARE(theLesson.m_currentPage, 0);
+}
+
+void TestProgress::restlessPageSavesLittle_data()
+{
+    // Where page 1 sends itself every 50 ms, and whether that is still page 1.
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("samePage");
+    QTest::newRow("itself") << "index1.html" << true;
+    QTest::newRow("page 2, which comes back") << "index2.html" << false;
+}
+
+// A page that keeps navigating writes no save per navigation and leaves the desktop's clipboard
+// alone while it stays the same page.
+void TestProgress::restlessPageSavesLittle()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, samePage);
+    const QString restless =
+        QStringLiteral("<!DOCTYPE html><html><body><script>setTimeout(function () {"
+                       " location.href = '%1'; }, 50);</script></body></html>");
+    QVERIFY(m_player.writeFile("restless/html/index0.html", "<p>0</p>"));
+    QVERIFY(m_player.writeFile("restless/html/index1.html", restless.arg(target).toUtf8()));
+    QVERIFY(m_player.writeFile("restless/html/index2.html", restless.arg("index1.html").toUtf8()));
+    writeLesson(QStringLiteral("restless.blsh"), "restless", 3);
+    QVERIFY(start(file("restless.blsh")));
+    QVERIFY(pageReady(0));
+    // Something to keep, saved.
+    editor()->setFocus();
+    QTest::keyClicks(editor(), "typed");
+    QVERIFY(progress()->SaveNow());
+
+    QSignalSpy navigations(tutorial(), &QWebEngineView::loadStarted);
+    tutorial()->Navigate2(file("restless/html/index1.html"));
+    QTRY_VERIFY_WITH_TIMEOUT(navigations.count() >= 4, kTimeout);
+    QVERIFY(ClipboardSetText("the learner's own"));
+    const qint64 before = QFileInfo(database() + "-wal").size();
+    navigations.clear();
+    QTest::qWait(3000);
+    const qint64 grown = QFileInfo(database() + "-wal").size() - before;
+    QVERIFY2(navigations.count() >= 10, qPrintable(QString::number(navigations.count())));
+    // A save is a few pages of the database; one a second at most, none for the same page.
+    QVERIFY2(grown <= (samePage ? 0 : 4 * 16384), qPrintable(QString::number(grown)));
+    if (samePage)
+        QCOMPARE(ClipboardText(), QStringLiteral("the learner's own"));
+    // The page reached is kept all the same.
+    tutorial()->Navigate2(file("restless/html/index0.html"));
+    QVERIFY(pageReady(0));
+    stop();
+    QVERIFY(start(file("restless.blsh")));
+    QVERIFY(pageReady(0));
+    QCOMPARE(editor()->GetWindowText(), QStringLiteral("typed"));
 }
 
 void TestProgress::historyRestoreAndStartOverAreReversible()

@@ -241,8 +241,18 @@ void CLessonProgress::NotePageShown(int page)
 {
     if (m_path.isEmpty() || m_pending)
         return;
-    m_page = page;
-    SaveNow();
+    // A page that keeps navigating would write a save per navigation: the same page again saves
+    // nothing new, the first change is saved at once, the changes that follow it within the delay
+    // together at its end.
+    if (page != m_page) {
+        m_page = page;
+        if (!m_pageSaved.isValid() || m_pageSaved.hasExpired(ProgressSchema::kSaveDelayMs)) {
+            m_pageSaved.start();
+            SaveNow();
+        } else if (!m_saveTimer.isActive()) {
+            m_saveTimer.start();
+        }
+    }
     emit pageChanged(page);
 }
 

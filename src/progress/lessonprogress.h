@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
@@ -140,5 +141,6 @@ private:
     std::optional<CLessonRecord> m_caretPending;
     bool m_failureReported = false;
     QTimer m_saveTimer;
+    QElapsedTimer m_pageSaved;
     QTimer m_retryTimer;
 };

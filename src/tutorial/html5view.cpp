@@ -94,14 +94,17 @@ void CHTML5View::OnBeforeNavigate2(const QString &url)
                 m_editor->ReleaseGutter();
         });
         std::string title;
+        const int left = theLesson.m_currentPage;
         theLesson.m_currentPage = FileBaseName(title, text) ? ParsePageNumber(title, "index") : -1;
         // The page's state is known before the editor shows its lines, which are looked up in the
         // program before the step or, for a step done before, after it. A finished step stays
         // finished: its page follows its links at once. The clipboard is emptied so that the
-        // snippet of the page being left can no longer be pasted.
+        // snippet of the page being left can no longer be pasted; a page loaded again leaves it,
+        // or a page that keeps reloading itself would empty the desktop's clipboard all the time.
         m_step->ShowPage(theLesson.m_currentPage);
         m_editor->ShowPageLines();
-        ClipboardEmpty();
+        if (theLesson.m_currentPage != left || theLesson.m_currentPage < 0)
+            ClipboardEmpty();
         m_editor->StartStep();
         m_copiesOnPage = 0;
         if (m_progress)
