@@ -40,7 +40,7 @@ def core_files(src):
         for block in re.findall(r"bolto_room\((.*?)\)", text, re.S):
             part = None
             for word in block.split():
-                if word in ("CORE", "BASE", "GUI"):
+                if re.fullmatch(r"[A-Z]+", word):
                     part = word
                 elif part == "CORE" and not word.startswith("#"):
                     files.add(f"{lists.parent.name}/{word}")
