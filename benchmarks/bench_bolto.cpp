@@ -16,6 +16,7 @@
 
 #include "app/paths.h"
 #include "check/lessoncheck.h"
+#include "check/steptests.h"
 #include "editor/linewnd.h"
 #include "editor/programmingview.h"
 #include "frame/mainframe.h"
@@ -25,12 +26,15 @@
 #include "lesson/lessonfile.h"
 #include "lesson/lessonreplay.h"
 #include "platform/codepage.h"
+#include "platform/lessonrequestfilter.h"
 #include "platform/qtcodepage.h"
 #include "preview/previewdock.h"
+#include "preview/previewpage.h"
 #include "tutorial/html5view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -41,6 +45,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
+#include <QWebEngineProfile>
 
 #include <unicode/ucnv.h>
 
@@ -50,6 +56,7 @@
 #include <functional>
 #include <malloc.h>
 #include <map>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -477,6 +484,81 @@ int burst(const QString &lessonPath, const QStringList &names)
     SetProgramDirectoryOverride({});
     return 0;
 }
+
+// A step's verdict against the preview's render of the same program: both render the program the
+// learner has after a step in a hidden page of their own profile; the verdict also loads the
+// tests' helper and runs the step's tests. The pause after the last key, the same for both, is
+// left out. The lesson's own tests where its folder has them, else one test on the page.
+int verdict(const QString &lessonPath)
+{
+    SetProgramDirectoryOverride(QFileInfo(lessonPath).absolutePath().toStdString() + '/');
+    theLesson.Reset();
+    if (LoadLessonFile(lessonPath.toStdString(), theLesson).m_cause != LessonFileStatus::ok ||
+        theLesson.GetPageCount() < 2)
+        qFatal("cannot load %s", qPrintable(lessonPath));
+    const QString folder =
+        QFileInfo(lessonPath).absolutePath() + '/' + QString::fromStdString(theLesson.m_folderName);
+    const CLessonSteps steps = CLessonSteps::Load(folder + QStringLiteral("/html"));
+    int page = theLesson.GetPageCount() / 2;
+    for (int p = 0; p < theLesson.GetPageCount(); ++p) {
+        if (steps.HasTests(p)) {
+            page = p;
+            break;
+        }
+    }
+    const QString tests = steps.HasTests(page)
+                              ? steps.Page(page).tests
+                              : QStringLiteral("check('a canvas', () => $('canvas'));");
+    CLessonReplay replay;
+    for (int p = 0; p <= page; ++p)
+        replay.ApplyPage(theLesson, p);
+    const QString program = FromCp932(replay.GetProgram());
+
+    CStepTester tester;
+    QWebEngineProfile *profile = CreatePreviewProfile(qApp);
+    auto *filter = new CLessonRequestFilter(folder, profile);
+    CPreviewPage *preview = CreatePreviewPage(profile, filter, profile);
+    const QUrl base = QUrl::fromLocalFile(folder + QStringLiteral("/index.html"));
+
+    Series s;
+    bool passed = true;
+    for (int i = 0; i < 2 * runs() + 2; ++i) {
+        for (const bool tests_ : {i % 2 == 0, i % 2 != 0}) {
+            QElapsedTimer timer;
+            timer.start();
+            if (tests_) {
+                // An event loop of its own, as the preview's wait has: qWaitFor would sleep
+                // between the engine's answers.
+                std::optional<CTestVerdict> got;
+                QEventLoop loop;
+                const QMetaObject::Connection connection =
+                    QObject::connect(&tester, &CStepTester::finished, [&](const CTestVerdict &v) {
+                        got = v;
+                        loop.quit();
+                    });
+                QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+                tester.Run(page, program, folder, tests);
+                loop.exec();
+                QObject::disconnect(connection);
+                if (!got)
+                    qFatal("no verdict");
+                passed = passed && got->Passed();
+            } else {
+                QSignalSpy loaded(preview, &QWebEnginePage::loadFinished);
+                preview->ShowProgram(program, base);
+                if (!loaded.wait(30000))
+                    qFatal("no render");
+            }
+            // The first pair starts the engines' processes; it is not counted.
+            if (i >= 2)
+                s[tests_ ? "verdict" : "render"].append(double(timer.nsecsElapsed()) / 1e9);
+        }
+    }
+    print(s, {{"page", page}, {"passed", passed}, {"lessonTests", steps.HasTests(page)}});
+    theLesson.Reset();
+    SetProgramDirectoryOverride({});
+    return 0;
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -491,9 +573,11 @@ int main(int argc, char **argv)
         return editor(args[2].toInt());
     if (args.size() == 4 && args[1] == "export")
         return exportPage(args[2].toInt(), args[3].toInt());
+    if (args.size() == 3 && args[1] == "verdict")
+        return verdict(args[2]);
     if (args.size() == 4 && args[1] == "burst")
         return burst(args[2], args[3].split(',', Qt::SkipEmptyParts));
     std::fprintf(stderr, "usage: bench_bolto decode LESSON | editor LINES | export LINES PAIRS | "
-                         "burst LESSON FEATURES\n");
+                         "burst LESSON FEATURES | verdict LESSON\n");
     return 2;
 }

@@ -353,6 +353,18 @@ def burst_rows():
         "nothing of theirs may run on the key's path")
 
 
+def verdict_rows():
+    # The step's tests' verdict against the preview's render of the same program, both from the
+    # same run of the engine; the pause after the last key is left out. The verdict is that render
+    # plus the tests' helper, the tests themselves and two questions to the page: at most three
+    # renders' time.
+    result = inprocess(["verdict", tool("bin/webgl.blsh")])
+    row("A step's test verdict vs the preview's render of the same program",
+        ratios(result["series"], "verdict", "render"), 3.0, "low",
+        f"page {result['page'] + 1}, {'the lesson' if result['lessonTests'] else 'one'}'s tests, "
+        f"{'passed' if result['passed'] else 'NOT passed'}")
+
+
 def memory_rows():
     # The program on the demo lesson with the features that show something switched on (by the
     # probe, as the learner would), against a bare web view showing the page the program showed.
@@ -400,14 +412,15 @@ def memory_rows():
 
 
 def main():
-    # BENCH_ONLY=load,dump,decode,editor,burst,export,startup,memory runs some groups only.
+    # BENCH_ONLY=load,dump,decode,editor,burst,verdict,export,startup,memory runs some groups.
     only = os.environ.get("BENCH_ONLY",
-                          "load,dump,decode,editor,burst,export,startup,memory").split(",")
+                          "load,dump,decode,editor,burst,verdict,export,startup,memory").split(",")
     # The lessons are generated only for the groups that read them.
     files = inputs() if {"load", "dump", "decode"} & set(only) else {}
     for group, rows in (("load", lambda: load_rows(files)), ("dump", lambda: dump_rows(files)),
                         ("decode", lambda: decode_rows(files)), ("editor", editor_rows),
-                        ("burst", burst_rows), ("export", export_rows),
+                        ("burst", burst_rows), ("verdict", verdict_rows),
+                        ("export", export_rows),
                         ("startup", startup_rows), ("memory", memory_rows)):
         if group in only:
             rows()

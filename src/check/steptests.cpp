@@ -267,8 +267,8 @@ void CStepTesterPrivate::onLoaded(bool ok)
     const QString define =
         QStringLiteral("(function () { try { return window.__boltoStepTests.define("
                        "function (check, $, $$, text, style, click, key, wait, frames, pixel, "
-                       "logs, errors, source) {\n%1\n}, %2); } catch (e) { return String(e); } "
-                       "})()")
+                       "logs, errors, source) {\n%1\n}, %2) && window.__boltoStepTests.start(); }"
+                       " catch (e) { return String(e); } })()")
             .arg(m_tests, jsonString(m_verdict.program));
     ask(define, [this](const QVariant &answer) { onDefined(answer); });
 }
@@ -276,8 +276,10 @@ void CStepTesterPrivate::onLoaded(bool ok)
 void CStepTesterPrivate::onDefined(const QVariant &answer)
 {
     if (answer.typeId() == QMetaType::Bool && answer.toBool()) {
-        ask(QStringLiteral("window.__boltoStepTests.start()"),
-            [this](const QVariant &) { m_poll.start(); });
+        // Started with their definition; tests that need no waiting are done by the first
+        // question.
+        m_poll.start();
+        poll();
         return;
     }
     if (answer.typeId() == QMetaType::QString)
