@@ -1,5 +1,6 @@
 #include "command.h"
 
+#include "lessontests.h"
 #include "platform/pathbytes.h"
 #include "toolio.h"
 
@@ -7,6 +8,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 struct Command
@@ -27,6 +29,8 @@ constexpr Command kCommands[] = {
     {"propagate", "carry a change made to step N into every later step", RunPropagate},
     {"insert", "insert a new step after step N, renumbering the later ones", RunInsert},
     {"remove", "remove step N and its change, renumbering the later ones", RunRemove},
+    {"steps", "list the steps with their kind, tests and title", RunSteps},
+    {"test", "run the tests of step N against a program", nullptr},
 };
 
 QString description()
@@ -41,7 +45,11 @@ QString description()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The steps' tests need the web engine, which a module holds: the other commands start
+    // without its libraries. "redgreen" is check's own, run in a process of its own.
+    if (argc > 1 && (std::strcmp(argv[1], "test") == 0 || std::strcmp(argv[1], "redgreen") == 0))
+        return RunTestsModule(argc, argv);
+    QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName("bolto-lesson");
     QCoreApplication::setApplicationVersion(BOLTO_VERSION);
 
@@ -49,9 +57,10 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(description());
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(
-        "command", "dump, pack, check, build, new, install, expected, propagate, insert or remove",
-        "COMMAND [ARGS...]");
+    parser.addPositionalArgument("command",
+                                 "dump, pack, check, build, new, install, expected, propagate, "
+                                 "insert, remove, steps or test",
+                                 "COMMAND [ARGS...]");
     // Everything after the command word belongs to the command, its options included.
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     // Arguments are read as bytes, so that file names that are not UTF-8 open as they are.
@@ -65,6 +74,12 @@ int main(int argc, char *argv[])
         parser.showHelp(1);
     for (const Command &command : kCommands) {
         if (rest.first() == QLatin1String(command.name)) {
+            // Only as the first word does it reach the module (above).
+            if (!command.run) {
+                std::fprintf(stderr, "bolto-lesson: '%s' must be the first argument\n",
+                             command.name);
+                return 1;
+            }
             QStringList commandArguments = rest;
             commandArguments.first() = QCoreApplication::applicationName() + ' ' + command.name;
             const int code = command.run(commandArguments);
