@@ -113,6 +113,8 @@ bool CHTML5Doc::OnOpenDocument(const QString &path)
     const QByteArray utf8 = path.toUtf8();
     if (!FileBaseName(title, std::string_view(utf8.constData(), size_t(utf8.size()))))
         title.clear();
+    // The lesson's folder is looked for beside its file first (lesson/lessonlocation.h).
+    theLesson.m_fileDirectory = PathToBytes(QFileInfo(path).absolutePath()).toStdString();
     SetTitle(QString::fromStdString(title));
     SetPathName(path, true);
     emit lessonOpened(m_strPathName);

@@ -1,12 +1,10 @@
 #include "preview/previewdock.h"
 
-#include "app/paths.h"
 #include "editor/programmingview.h"
 #include "frame/commandtable.h"
 #include "frame/smartsplitter.h"
 #include "lesson/bolto.h"
-#include "platform/lessonfolder.h"
-#include "platform/lessonroots.h"
+#include "lesson/lessonlocation.h"
 #include "platform/settings.h"
 #include "preview/errormarks.h"
 #include "preview/previewpane.h"
@@ -29,10 +27,7 @@ QString lessonFolder()
         return {};
     // The same resolved check and lesson roots as the tutorial pane's: a folder that leads out,
     // by name or by a link, gives the preview no folder at all.
-    const std::optional<QString> folder =
-        ResolveLessonFolder(LessonFolderPath(theLesson.m_folderName),
-                            {LessonRootFor(FromPath(ProgramDirectory()), theLesson.m_folderName)});
-    return folder.value_or(QString());
+    return TheLessonFolder().value_or(QString());
 }
 } // namespace
 
