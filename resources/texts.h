@@ -174,6 +174,11 @@ inline constexpr char StartResumeStep[] = "ステップ %1 / %2";
 inline constexpr char StartResumeEnd[] = "完成のページ";
 inline constexpr char StartResumeDone[] = "%1 / %2 ステップ完了";
 inline constexpr char StartFinished[] = "✓ 完了";
+// The way into and out of a lesson: the start page, the recent files, the Open dialog
+inline constexpr char MenuStartPage[] = "スタートページに戻る(&H)";
+inline constexpr char ToolStartPage[] = "一覧";
+inline constexpr char RecentFileTitled[] = "%1（%2）";
+inline constexpr char OpenDialogLesson[] = "レッスン: %1";
 
 // Saved progress, resume, history and start over
 inline constexpr char MenuRedoStep[] = "このステップをやり直す(&R)\tCtrl+Shift+R";
@@ -279,6 +284,7 @@ inline constexpr CommandString kCommandStrings[] = {
     {33407, "フォーカスのあるペインを元のサイズに戻す\n元のサイズ"},
     {33408, "HTML・CSS・JavaScript・GLSL を色分けして表示\n構文の色分け"},
     {33409, "プレビューをエディタの右ではなく下に表示\nプレビューの位置"},
+    {33500, "レッスンを閉じて、レッスンの一覧のページに戻る\nスタートページに戻る"},
     {33200, "取り消した動作をやり直す\nやり直し"},
     {33201, "使い方のページを開く\n使い方"},
     {33300, "自分のプログラムを手本と並べて比べる\n手本と比べる"},

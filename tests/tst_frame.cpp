@@ -70,8 +70,12 @@ void TestFrame::menuBar_data()
 
     QTest::newRow("file") << "ファイル(&F)"
                           << QStringList{
-                                 "開く(&O)...\tCtrl+O|既存のファイルを開く", "-",
-                                 "最近使ったファイル|指定のファイルを開く", "-",
+                                 "開く(&O)...\tCtrl+O|既存のファイルを開く",
+                                 "スタートページに戻る(&H)|レッスンを閉じて、レッスンの一覧の"
+                                 "ページに戻る",
+                                 "-",
+                                 "最近使ったファイル|指定のファイルを開く",
+                                 "-",
                                  "アプリケーションの終了(&X)|アプリケーションを終了し、ファイ"
                                  "ルの保存を指示"};
     QTest::newRow("edit") << "編集(&E)"
@@ -230,6 +234,7 @@ void TestFrame::toolBar()
         const char *tooltip;
     } expected[] = {
         {ID_FILE_OPEN, "開く", "開く"},
+        {ID_START_PAGE, "一覧", "スタートページに戻る"},
         {0, nullptr, nullptr},
         {ID_EDIT_CUT, "切取", "切り取り"},
         {ID_EDIT_COPY, "ｺﾋﾟｰ", "コピー"},

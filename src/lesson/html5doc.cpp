@@ -12,6 +12,7 @@
 #include "resources/resource.h"
 #include "resources/texts.h"
 #include "tutorial/html5view.h"
+#include "tutorial/startpage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -199,6 +200,11 @@ void CHTML5Doc::OnFileOpen()
     request.directory = QString::fromStdString(ProgramDirectory());
     request.filter = qs(Str::OpenFilter);
     request.defaultSuffix = qs(Str::LessonExtension);
+    // A lesson's file name says little to a learner; its title is what the start page shows.
+    request.describe = [](const QString &path) {
+        const QString title = HasLessonExtension(path) ? LessonTitle(path) : QString();
+        return title.isEmpty() ? QString() : qs(Str::OpenDialogLesson).arg(title);
+    };
     const std::optional<QString> path = RunFileDialog(AfxGetMainWnd(), request);
     if (!path)
         return;
