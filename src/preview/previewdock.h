@@ -45,7 +45,8 @@ protected:
 
 private:
     void createPreview(CProgrammingView *editor, CPreviewState *state);
-    void balanceColumns();
+    // Sizes the preview and the columns beside it by the window's layout policy.
+    void applyLayout();
 
     QMainWindow *m_window;
     CSmartSplitterWnd *m_splitter;
@@ -53,4 +54,7 @@ private:
     CPreviewPane *m_preview = nullptr;
     QDockWidget *m_dock = nullptr;
     bool m_below = false;
+    // Whether the dock's size is one the learner or the policy chose, to be kept as far as the
+    // window allows; a preview just shown takes the policy's share instead.
+    bool m_sizeChosen = false;
 };
