@@ -179,6 +179,7 @@ inline constexpr char MenuStartPage[] = "スタートページに戻る(&H)";
 inline constexpr char ToolStartPage[] = "一覧";
 inline constexpr char RecentFileTitled[] = "%1（%2）";
 inline constexpr char OpenDialogLesson[] = "レッスン: %1";
+inline constexpr char MenuPreviewFit[] = "プレビューを枠に合わせる(&F)";
 
 // Saved progress, resume, history and start over
 inline constexpr char MenuRedoStep[] = "このステップをやり直す(&R)\tCtrl+Shift+R";
@@ -284,6 +285,7 @@ inline constexpr CommandString kCommandStrings[] = {
     {33407, "フォーカスのあるペインを元のサイズに戻す\n元のサイズ"},
     {33408, "HTML・CSS・JavaScript・GLSL を色分けして表示\n構文の色分け"},
     {33409, "プレビューをエディタの右ではなく下に表示\nプレビューの位置"},
+    {33410, "幅の広いページをプレビューの幅に縮めて表示\nプレビューを枠に合わせる"},
     {33500, "レッスンを閉じて、レッスンの一覧のページに戻る\nスタートページに戻る"},
     {33200, "取り消した動作をやり直す\nやり直し"},
     {33201, "使い方のページを開く\n使い方"},

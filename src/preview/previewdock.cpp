@@ -22,6 +22,7 @@
 namespace {
 const char kPreviewShownKey[] = "Learner/PreviewShown";
 const char kPreviewBelowKey[] = "Learner/PreviewBelow";
+const char kPreviewFitKey[] = "Learner/PreviewFit";
 
 // The lesson folder the preview may read from, as Run resolves it; empty without a safe one.
 QString lessonFolder()
@@ -41,11 +42,13 @@ CPreviewDock::CPreviewDock(QMainWindow *window, CSmartSplitterWnd *splitter,
     table->Add({
         {ID_VIEW_PREVIEW, Str::MenuPreview, MenuPlace::ViewPreview, {Qt::Key_F8}, true},
         {ID_VIEW_PREVIEW_BELOW, Str::MenuPreviewBelow, MenuPlace::ViewPreview, {}, true},
+        {ID_VIEW_PREVIEW_FIT, Str::MenuPreviewFit, MenuPlace::ViewPreview, {}, true},
     });
     table->AddTarget(this);
     createPreview(editor, state);
     const QSettings s = AppSettings();
     SetPreviewBelow(s.value(QLatin1String(kPreviewBelowKey), false).toBool());
+    m_preview->SetFitToWidth(s.value(QLatin1String(kPreviewFitKey), true).toBool());
     ShowPreview(s.value(QLatin1String(kPreviewShownKey), false).toBool());
     window->installEventFilter(this);
     m_dock->installEventFilter(this);
@@ -119,6 +122,10 @@ bool CPreviewDock::OnCmdMsg(int id)
     case ID_VIEW_PREVIEW_BELOW:
         SetPreviewBelow(!m_below);
         return true;
+    case ID_VIEW_PREVIEW_FIT:
+        m_preview->SetFitToWidth(!m_preview->FitsToWidth());
+        StoreSetting(kPreviewFitKey, m_preview->FitsToWidth());
+        return true;
     default:
         return false;
     }
@@ -132,6 +139,9 @@ bool CPreviewDock::OnUpdateCmdUI(CCmdUI &ui)
         return true;
     case ID_VIEW_PREVIEW_BELOW:
         ui.SetCheck(m_below);
+        return true;
+    case ID_VIEW_PREVIEW_FIT:
+        ui.SetCheck(m_preview->FitsToWidth());
         return true;
     default:
         return false;

@@ -2,7 +2,8 @@
 
 // The live preview as a third pane of the window: a dock beside or below the editor that shows
 // the learner's program, its messages and their error marks in the gutter, with the 表示 menu's
-// 「プレビュー」 and 「プレビューを下に表示」. Both settings outlive the window.
+// 「プレビュー」, 「プレビューを下に表示」 and 「プレビューを枠に合わせる」 (a page wider than the
+// pane scaled to fit, else shown at 100 %). The settings outlive the window.
 
 #include "frame/cmdtarget.h"
 

@@ -30,6 +30,44 @@ QWebEngineScript loadWatchScript()
                              .arg(QString::fromLatin1(kLoadWatchSource)));
     return script;
 }
+
+// Reports the page's width whenever it changes (a canvas made by the program, a resize), so the
+// pane can scale a page wider than itself to fit. The arrows and the space bar scroll a page
+// that is taller than the pane, while the program meant them for itself (a game): they do not,
+// except in the page's own text fields and buttons.
+const char kFitSource[] = "bolto-fit";
+const char kFitPrefix[] = "bolto-fit:";
+
+QWebEngineScript fitScript()
+{
+    QWebEngineScript script;
+    script.setName(QString::fromLatin1(kFitSource));
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setSourceCode(
+        QStringLiteral(R"JS((function () {
+var last = -1;
+function report() {
+  var d = document.documentElement;
+  if (!d) return;
+  var w = Math.max(d.scrollWidth, document.body ? document.body.scrollWidth : 0);
+  if (w !== last) { last = w; console.log('%2' + w); }
+}
+window.addEventListener('load', report);
+window.addEventListener('resize', report);
+setInterval(report, 300);
+var keys = { ArrowUp: 1, ArrowDown: 1, ArrowLeft: 1, ArrowRight: 1, ' ': 1 };
+window.addEventListener('keydown', function (e) {
+  var t = e.target;
+  if (!keys[e.key] || (t && (t.isContentEditable ||
+      /^(INPUT|TEXTAREA|SELECT|BUTTON)$/.test(t.tagName || '')))) return;
+  e.preventDefault();
+});
+})();
+//# sourceURL=%1)JS")
+            .arg(QString::fromLatin1(kFitSource), QString::fromLatin1(kFitPrefix)));
+    return script;
+}
 } // namespace
 
 CPreviewPage::CPreviewPage(QWebEngineProfile *profile, CLessonRequestFilter *interceptor,
@@ -42,6 +80,7 @@ CPreviewPage::CPreviewPage(QWebEngineProfile *profile, CLessonRequestFilter *int
     ApplyLessonPageSettings(s);
     s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
     scripts().insert(loadWatchScript());
+    scripts().insert(fitScript());
 }
 
 void CPreviewPage::ShowProgram(const QString &html, const QUrl &baseUrl)
@@ -54,6 +93,11 @@ void CPreviewPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
                                             const QString &message, int lineNumber,
                                             const QString &sourceID)
 {
+    if (sourceID == QLatin1String(kFitSource)) {
+        if (message.startsWith(QLatin1String(kFitPrefix)))
+            emit contentWidth(message.mid(int(qstrlen(kFitPrefix))).toInt());
+        return;
+    }
     // What the load watch reports belongs to the program, though no line of it says which.
     if (sourceID == QLatin1String(kLoadWatchSource))
         emit consoleMessage(int(level), message, 0, QString());
