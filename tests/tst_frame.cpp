@@ -1,4 +1,5 @@
 #include "editor/programmingview.h"
+#include "frame/commandtable.h"
 #include "frame/layoutpolicy.h"
 #include "frame/mainframe.h"
 #include "frame/smartsplitter.h"
@@ -132,9 +133,9 @@ void TestFrame::menuBar_data()
                                          "構文の色分け(&L)|HTML・CSS・JavaScript・GLSL を色分けし"
                                          "て表示",
                                          "-",
-                                         "拡大(&I)|フォーカスのあるペインを拡大",
-                                         "縮小(&O)|フォーカスのあるペインを縮小",
-                                         "元のサイズ(&R)|フォーカスのあるペインを元のサイズに戻す"};
+                                         "拡大(&I)|" + CCommandTable::Prompt(ID_ZOOM_IN),
+                                         "縮小(&O)|" + CCommandTable::Prompt(ID_ZOOM_OUT),
+                                         "元のサイズ(&R)|" + CCommandTable::Prompt(ID_ZOOM_RESET)};
     QTest::newRow("help") << "ヘルプ(&H)"
                           << QStringList{"使い方(&G)\tF1|使い方のページを開く", "-",
                                          "レジストリを削除(&U)|レジストリを削除", "-",
