@@ -14,21 +14,27 @@ namespace {
 // wrote it. Its messages carry this source name.
 const char kLoadWatchSource[] = "bolto-load-watch";
 
-QWebEngineScript loadWatchScript()
+// A script of the page's application world, made before the page's own; its console messages
+// carry `source` as their source name.
+QWebEngineScript applicationScript(const char *source, const QString &code)
 {
     QWebEngineScript script;
-    script.setName(QString::fromLatin1(kLoadWatchSource));
+    script.setName(QString::fromLatin1(source));
     script.setWorldId(QWebEngineScript::ApplicationWorld);
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setSourceCode(QStringLiteral(R"JS(window.addEventListener('error', function (e) {
+    script.setSourceCode(code + QStringLiteral("\n//# sourceURL=") + QString::fromLatin1(source));
+    return script;
+}
+
+QWebEngineScript loadWatchScript()
+{
+    return applicationScript(kLoadWatchSource,
+                             QStringLiteral(R"JS(window.addEventListener('error', function (e) {
   var t = e.target;
   if (!t || t === window || !t.getAttribute) return;
   var name = t.getAttribute('src') || t.getAttribute('href');
   if (name) console.error('Failed to load resource: ' + name);
-}, true);
-//# sourceURL=%1)JS")
-                             .arg(QString::fromLatin1(kLoadWatchSource)));
-    return script;
+}, true);)JS"));
 }
 
 // Reports the page's width whenever it changes (a canvas made by the program, a resize), so the
@@ -40,18 +46,13 @@ const char kFitPrefix[] = "bolto-fit:";
 
 QWebEngineScript fitScript()
 {
-    QWebEngineScript script;
-    script.setName(QString::fromLatin1(kFitSource));
-    script.setWorldId(QWebEngineScript::ApplicationWorld);
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setSourceCode(
-        QStringLiteral(R"JS((function () {
+    return applicationScript(kFitSource, QStringLiteral(R"JS((function () {
 var last = -1;
 function report() {
   var d = document.documentElement;
   if (!d) return;
   var w = Math.max(d.scrollWidth, document.body ? document.body.scrollWidth : 0);
-  if (w !== last) { last = w; console.log('%2' + w); }
+  if (w !== last) { last = w; console.log('%1' + w); }
 }
 window.addEventListener('load', report);
 window.addEventListener('resize', report);
@@ -63,10 +64,8 @@ window.addEventListener('keydown', function (e) {
       /^(INPUT|TEXTAREA|SELECT|BUTTON)$/.test(t.tagName || '')))) return;
   e.preventDefault();
 });
-})();
-//# sourceURL=%1)JS")
-            .arg(QString::fromLatin1(kFitSource), QString::fromLatin1(kFitPrefix)));
-    return script;
+})();)JS")
+                                             .arg(QString::fromLatin1(kFitPrefix)));
 }
 } // namespace
 
