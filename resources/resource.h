@@ -28,6 +28,9 @@ enum : int {
     ID_ZOOM_RESET = 33407,
     ID_VIEW_SYNTAX_COLORS = 33408,
     ID_VIEW_PREVIEW_BELOW = 33409,
+    ID_VIEW_PREVIEW_FIT = 33410,
+    // The way out of a lesson, back to the lesson list.
+    ID_START_PAGE = 33500,
     ID_EDIT_REDO_STEP = 33200, // guidance: redo
     ID_HELP_GUIDE = 33201,     // guidance: the learner guide
 

@@ -30,7 +30,7 @@ inline constexpr char RegistryDeleted[] = "レジストリを削除しました�
 inline constexpr char RegistryNothingToDelete[] =
     "削除するレジストリはありません。このユーザーの登録はありませんでした。";
 inline constexpr char RegistryOfPackage[] =
-    "レッスンファイルは、インストールされたパッケージの登録で開きます。";
+    "レッスンファイルは、このコンピューターに Bolto をインストールしたときの登録で開きます。";
 inline constexpr char SaveChangesPrompt[] = "%1 への変更を保存しますか?";
 inline constexpr char Ready[] = "レディ";
 inline constexpr char IndicatorCaps[] = "CAP";
@@ -62,10 +62,11 @@ inline constexpr char PageStoppedTitle[] = "ページを表示できなくなり
 inline constexpr char PageHung[] =
     "このページのスクリプトが応答しなくなったため、ページを止めました。";
 inline constexpr char PageEnded[] =
-    "このページを表示していたプロセスが終了しました（メモリー不足などのため）。";
+    "このページの表示が途中で止まりました（メモリーが足りなくなったときなどに起こります）。";
 inline constexpr char PageReload[] = "もう一度読み込む";
-inline constexpr char PageMissingHint[] = "レッスンのページは、プログラムのフォルダーの「レッスンの"
-                                          "フォルダー/html/index番号.html」に置きます。";
+inline constexpr char PageMissingHint[] =
+    "レッスンのページは、レッスンファイルの横（またはレッスンを置くフォルダー）の「レッスンの"
+    "フォルダー/html」にあるはずです。レッスンを入れ直すと直ることがあります。";
 
 // Run
 inline constexpr char NoBrowser[] =
@@ -121,16 +122,17 @@ inline constexpr char MenuPreviousPage[] = "前のページへ(&V)";
 inline constexpr char PreviewStopped[] =
     "プレビューのスクリプトが応答しないため、停止しました。プログラムを直すと再開します。";
 inline constexpr char PreviewStoppedBusy[] =
-    "プレビューのプログラムが CPU を使い続けたため、停止しました。プログラムを直すと再開します。";
+    "プレビューのプログラムが（終わらない繰り返しなどで）コンピューターを使い続けたため、停止しま"
+    "した。プログラムを直すと再開します。";
 inline constexpr char PreviewStoppedMemory[] = "プレビューのプログラムがメモリーを使いすぎたため、"
                                                "停止しました。プログラムを直すと再開します。";
 inline constexpr char PreviewStoppedEnded[] =
-    "プレビューを表示していたプロセスが終了したため、停止しました。プログラムを直すと再開します。";
+    "プレビューの表示が途中で止まったため、停止しました。プログラムを直すと再開します。";
 inline constexpr char PreviewNotRun[] =
     "このプログラムは前に停止したため、実行していません。プログラムを直すと実行します。";
 inline constexpr char PreviewTooLarge[] =
     "プログラムが大きすぎるため、先頭の %1 行だけをプレビューしています。";
-inline constexpr char PreviewRefused[] = "プレビューから別のページへの移動は止めました: %1";
+inline constexpr char PreviewRefused[] = "プレビューでは別のページへ移動しません: %1";
 inline constexpr char PreviewLine[] = "%1行目: %2";
 inline constexpr char PreviewMoreMessages[] = "これ以上のメッセージは省略します。";
 inline constexpr char StepNotDone[] = "このステップを済ませてから次のページへ進めます";
@@ -168,12 +170,18 @@ inline constexpr char RunDefaultBrowser[] = "既定のブラウザ %1 で実行�
 inline constexpr char StartLessonsHeading[] = "レッスン";
 inline constexpr char StartLessonSteps[] = "%1 ステップ";
 inline constexpr char StartNoLessons[] =
-    "プログラムと同じフォルダーにレッスンファイルがありません。";
+    "レッスンが見つかりません。レッスンファイル（.blsh）は「ファイル」→「開く」で開けます。";
 inline constexpr char StartResumeHeading[] = "続きから";
 inline constexpr char StartResumeStep[] = "ステップ %1 / %2";
 inline constexpr char StartResumeEnd[] = "完成のページ";
 inline constexpr char StartResumeDone[] = "%1 / %2 ステップ完了";
 inline constexpr char StartFinished[] = "✓ 完了";
+// The way into and out of a lesson: the start page, the recent files, the Open dialog
+inline constexpr char MenuStartPage[] = "スタートページに戻る(&H)";
+inline constexpr char ToolStartPage[] = "一覧";
+inline constexpr char RecentFileTitled[] = "%1（%2）";
+inline constexpr char OpenDialogLesson[] = "レッスン: %1";
+inline constexpr char MenuPreviewFit[] = "プレビューを枠に合わせる(&F)";
 
 // Saved progress, resume, history and start over
 inline constexpr char MenuRedoStep[] = "このステップをやり直す(&R)\tCtrl+Shift+R";
@@ -183,7 +191,8 @@ inline constexpr char ProgressResumed[] = "前回の続きから再開しまし�
 inline constexpr char ProgressResumedChanged[] =
     "前回の続きから再開しました (レッスンのファイルは前回から変更されています)";
 inline constexpr char ProgressCannotSave[] = "学習の記録を保存できません: %1";
-inline constexpr char ProgressLinked[] = "%1 はリンクなので使いません";
+inline constexpr char ProgressLinked[] =
+    "学習の記録のファイル %1 は別の場所へのリンクなので、使いません";
 inline constexpr char ProgressMovedAside[] =
     "学習の記録のファイルが壊れていたため %1 に移し、新しい記録を始めました。";
 inline constexpr char StartOverPrompt[] =
@@ -251,9 +260,8 @@ inline constexpr char FolderRefusedTitle[] = "レッスンのフォルダーを�
 inline constexpr char FolderRefused[] =
     "レッスンのフォルダー %1 は、レッスンを置くフォルダーの中にありません。";
 inline constexpr char FolderRefusedHint[] =
-    "レッスンのページは、プログラムのフォルダー（またはユーザーのレッスンのフォルダー）の中の"
-    "「レッスンのフォルダー/html」に置きます。"
-    "その外を指すフォルダーやリンクのページは表示しません。";
+    "レッスンのページは、レッスンファイルの横（またはレッスンを置くフォルダー）の「レッスンの"
+    "フォルダー/html」に置きます。その外を指すフォルダーやリンクは、安全のため表示しません。";
 } // namespace Str
 
 // Status-bar prompt and tooltip of a command, separated by '\n' as the string table keeps them.
@@ -291,11 +299,14 @@ inline constexpr CommandString kCommandStrings[] = {
     {33402, "このステップの行をエディタで選択\nステップの行を選択"},
     {33403, "ページの「次へ」のリンクをたどる\n次のページ"},
     {33404, "ページの「戻る」のリンクをたどる\n前のページ"},
-    {33405, "フォーカスのあるペインを拡大\n拡大"},
-    {33406, "フォーカスのあるペインを縮小\n縮小"},
-    {33407, "フォーカスのあるペインを元のサイズに戻す\n元のサイズ"},
+    {33405, "選んでいるところ（チュートリアル、エディタ、プレビュー）を大きく表示\n拡大"},
+    {33406, "選んでいるところ（チュートリアル、エディタ、プレビュー）を小さく表示\n縮小"},
+    {33407,
+     "選んでいるところ（チュートリアル、エディタ、プレビュー）を元の大きさで表示\n元のサイズ"},
     {33408, "HTML・CSS・JavaScript・GLSL を色分けして表示\n構文の色分け"},
     {33409, "プレビューをエディタの右ではなく下に表示\nプレビューの位置"},
+    {33410, "幅の広いページをプレビューの幅に縮めて表示\nプレビューを枠に合わせる"},
+    {33500, "レッスンを閉じて、レッスンの一覧のページに戻る\nスタートページに戻る"},
     {33200, "取り消した動作をやり直す\nやり直し"},
     {33201, "使い方のページを開く\n使い方"},
     {33300, "自分のプログラムを手本と並べて比べる\n手本と比べる"},

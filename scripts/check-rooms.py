@@ -19,12 +19,12 @@ MAY_USE = {
     "check": {"lesson", "platform", "progress", "editor", "frame"},
     "preview": {"lesson", "platform", "editor", "frame", "app"},
     "frame": {"lesson", "platform", "progress", "editor", "tutorial", "check", "preview", "app"},
-    "app": {"lesson", "platform", "progress", "frame"},
+    "app": {"lesson", "platform", "progress", "tutorial", "frame"},
 }
 # What of frame/ the other rooms may see: the hub the panes share, never the whole frame.
 FRAME_HEADERS_FOR_OTHERS = {
-    "frame/cmdtarget.h", "frame/commandtable.h", "frame/mainwnd.h", "frame/statusbar.h",
-    "frame/smartsplitter.h",
+    "frame/cmdtarget.h", "frame/commandtable.h", "frame/layoutpolicy.h", "frame/mainwnd.h",
+    "frame/statusbar.h", "frame/smartsplitter.h",
 }
 # The rooms that may include the whole frame.
 MAINFRAME_ROOMS = {"app", "frame"}

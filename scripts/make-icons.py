@@ -142,6 +142,25 @@ HELP = """
 ................
 """
 
+HOME = """
+................
+.......kk.......
+......kbbk......
+.....kbbbbk.....
+....kbbbbbbk....
+...kbbbbbbbbk...
+..kbbbbbbbbbbk..
+.kkkkkkkkkkkkkk.
+..kwwwwwwwwwwk..
+..kwwwwwkkkwwk..
+..kwkkwwkokwwk..
+..kwkkwwkokwwk..
+..kwwwwwkokwwk..
+..kwwwwwkokwwk..
+..kkkkkkkkkkkk..
+................
+"""
+
 
 def from_art(art):
     rows = [line for line in art.strip("\n").split("\n")]
@@ -243,7 +262,7 @@ def main():
     out = sys.argv[1] if len(sys.argv) > 1 else root
     os.makedirs(out, exist_ok=True)
     for name, art in (("open", OPEN), ("cut", CUT), ("copy", COPY), ("paste", PASTE),
-                      ("run", RUN), ("help", HELP)):
+                      ("run", RUN), ("help", HELP), ("home", HOME)):
         write_png(os.path.join(out, name + ".png"), from_art(art))
     write_png(os.path.join(out, "bolto.png"), app_icon())
     # The desktop's icon theme: every usual size, and the drawing itself for any other.

@@ -1,5 +1,6 @@
 #include "app/html5app.h"
 #include "app/paths.h"
+#include "appfixture.h"
 #include "editor/linewnd.h"
 #include "editor/programmingview.h"
 #include "frame/authoring.h"
@@ -11,6 +12,7 @@
 #include "lessonsource.h"
 #include "pagescript.h"
 #include "platform/clipboard.h"
+#include "platform/lessonfolder.h"
 #include "platform/lessonroots.h"
 #include "platform/messagebox.h"
 #include "platform/popupmenu.h"
@@ -21,6 +23,7 @@
 #include "resources/resource.h"
 #include "resources/texts.h"
 #include "sourcefolder.h"
+#include "toolrun.h"
 #include "tutorial/html5view.h"
 
 #include <QApplication>
@@ -52,6 +55,7 @@ private slots:
     void learnerPlaysLesson_data();
     void learnerPlaysLesson();
     void authorOpensStepAndReloads();
+    void authorSeesBuildLive();
     void lessonInstalledElsewhere_data();
     void lessonInstalledElsewhere();
 
@@ -320,6 +324,61 @@ void TestEndToEnd::authorOpensStepAndReloads()
     QCOMPARE(reloaded.last().at(0).toBool(), false);
     QCOMPARE(theLesson.GetPageText(4), changed.m_pageTexts[4]);
     QCOMPARE(m_player.messages.filter("rebuilt").size(), 0);
+}
+
+// The author's live loop: a lesson opened from its build folder shows the pages built beside it
+// (not an installed copy of the same folder), and a build with a changed page shows the new page
+// on the same step, with the text in the editor kept.
+void TestEndToEnd::authorSeesBuildLive()
+{
+    m_player.stop();
+    QTemporaryDir source;
+    QVERIFY(source.isValid());
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        return QDir().mkpath(QFileInfo(path).path()) &&
+               !WriteFile(path, bytes.toStdString()).isEmpty();
+    };
+    const QString live = source.filePath("live/");
+    QVERIFY(write(live + "lesson.json", R"({"title": "Live", "folder": "live"})"));
+    QVERIFY(write(live + "template.html",
+                  "<h1>{{step}} {{title}}</h1>{{body}}{{task}}<nav>{{links}}</nav>\n"));
+    QVERIFY(write(live + "steps/01.html", "<p>one</p>\n"));
+    QVERIFY(write(live + "steps/02.html", "<p>one</p>\n<p>two</p>\n"));
+    QVERIFY(write(live + "pages/01.md", "# First\n\nfirst words\n"));
+    QVERIFY(write(live + "pages/02.md", "# Second\n\nsecond words\n"));
+    // An installed copy of the same lesson folder next to the program.
+    for (const char *page : {"index0.html", "index1.html"})
+        QVERIFY(write(m_player.path(QStringLiteral("live/html/") + page), "installed copy"));
+    const auto build = [&] {
+        const ToolResult built = RunTool(qEnvironmentVariable("BOLTO_BIN_DIR") + "/bolto-lesson",
+                                         {"build", "live"}, source.path());
+        return built.code == 0;
+    };
+    QVERIFY(build());
+    const auto shown = [this] {
+        return evaluate("document.readyState === 'complete' ? document.body.textContent : ''")
+            .toString();
+    };
+
+    const QString lessonPath = source.filePath("live/build/live.blsh");
+    QVERIFY(m_player.start({"--step", "2", lessonPath}));
+    QTRY_VERIFY2_WITH_TIMEOUT(shown().contains("second words"), qPrintable(shown()), kTimeout);
+    QCOMPARE(theLesson.m_currentPage, 1);
+    QCOMPARE(tutorial()->url().toLocalFile(),
+             ResolvedPath(source.filePath("live/build/live/html/index1.html")));
+
+    // The author changes the page's words and builds again.
+    editor()->SetWindowText(QStringLiteral("learner's text"));
+    QSignalSpy reloaded(frame()->findChild<CAuthoring *>(), &CAuthoring::lessonReloaded);
+    QVERIFY(write(live + "pages/02.md", "# Second\n\nchanged words\n"));
+    QVERIFY(build());
+    QVERIFY(reloaded.wait(kTimeout));
+    QCOMPARE(reloaded.last().at(0).toBool(), true);
+    QTRY_VERIFY2_WITH_TIMEOUT(shown().contains("changed words"), qPrintable(shown()), kTimeout);
+    QCOMPARE(theLesson.m_currentPage, 1);
+    QCOMPARE(editor()->GetWindowText(), QStringLiteral("learner's text"));
+    m_player.stop();
+    QVERIFY(QDir(m_player.path("live")).removeRecursively());
 }
 
 void TestEndToEnd::lessonInstalledElsewhere_data()

@@ -1,8 +1,11 @@
 #include "editor/programmingview.h"
+#include "frame/commandtable.h"
+#include "frame/layoutpolicy.h"
 #include "frame/mainframe.h"
 #include "frame/smartsplitter.h"
 #include "frame/statusbar.h"
 #include "framefixture.h"
+#include "preview/previewdock.h"
 #include "resources/resource.h"
 #include "resources/texts.h"
 #include "tutorial/html5view.h"
@@ -10,13 +13,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDockWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+
+Q_DECLARE_METATYPE(PreviewPlace)
 
 // The main window as the pane tests build it: no application, no document.
 class TestFrame : public QObject
@@ -41,6 +48,10 @@ private slots:
     void maximiseBalancesColumns();
     void narrowMaximisedColumnIsHidden();
     void columnDraggedBelowMinimumHides();
+    void layoutPolicy_data();
+    void layoutPolicy();
+    void windowKeepsEveryMinimum_data();
+    void windowKeepsEveryMinimum();
     void setActivePaneMakesEditorActive();
     void commandsGoToActiveView();
     void commandStateFollowsSelection();
@@ -70,8 +81,12 @@ void TestFrame::menuBar_data()
 
     QTest::newRow("file") << "ファイル(&F)"
                           << QStringList{
-                                 "開く(&O)...\tCtrl+O|既存のファイルを開く", "-",
-                                 "最近使ったファイル|指定のファイルを開く", "-",
+                                 "開く(&O)...\tCtrl+O|既存のファイルを開く",
+                                 "スタートページに戻る(&H)|レッスンを閉じて、レッスンの一覧の"
+                                 "ページに戻る",
+                                 "-",
+                                 "最近使ったファイル|指定のファイルを開く",
+                                 "-",
                                  "アプリケーションの終了(&X)|アプリケーションを終了し、ファイ"
                                  "ルの保存を指示"};
     QTest::newRow("edit") << "編集(&E)"
@@ -113,12 +128,14 @@ void TestFrame::menuBar_data()
                                          "プレビュー(&P)|プログラムの結果をプレビューに表示/非表示",
                                          "プレビューを下に表示(&B)|プレビューをエディタの右ではなく"
                                          "下に表示",
+                                         "プレビューを枠に合わせる(&F)|幅の広いページをプレビューの"
+                                         "幅に縮めて表示",
                                          "構文の色分け(&L)|HTML・CSS・JavaScript・GLSL を色分けし"
                                          "て表示",
                                          "-",
-                                         "拡大(&I)|フォーカスのあるペインを拡大",
-                                         "縮小(&O)|フォーカスのあるペインを縮小",
-                                         "元のサイズ(&R)|フォーカスのあるペインを元のサイズに戻す"};
+                                         "拡大(&I)|" + CCommandTable::Prompt(ID_ZOOM_IN),
+                                         "縮小(&O)|" + CCommandTable::Prompt(ID_ZOOM_OUT),
+                                         "元のサイズ(&R)|" + CCommandTable::Prompt(ID_ZOOM_RESET)};
     QTest::newRow("help") << "ヘルプ(&H)"
                           << QStringList{"使い方(&G)\tF1|使い方のページを開く", "-",
                                          "レジストリを削除(&U)|レジストリを削除", "-",
@@ -230,6 +247,7 @@ void TestFrame::toolBar()
         const char *tooltip;
     } expected[] = {
         {ID_FILE_OPEN, "開く", "開く"},
+        {ID_START_PAGE, "一覧", "スタートページに戻る"},
         {0, nullptr, nullptr},
         {ID_EDIT_CUT, "切取", "切り取り"},
         {ID_EDIT_COPY, "ｺﾋﾟｰ", "コピー"},
@@ -429,6 +447,137 @@ void TestFrame::columnDraggedBelowMinimumHides()
     int right = 0;
     splitter->GetColumnInfo(1, right, minimum);
     QCOMPARE(right, splitter->width() - 5);
+}
+
+void TestFrame::layoutPolicy_data()
+{
+    QTest::addColumn<QSize>("window"); // the work area
+    QTest::addColumn<PreviewPlace>("place");
+    QTest::addColumn<int>("previewSize");
+    QTest::addColumn<int>("ideal");
+    QTest::addColumn<int>("hideBelow");
+    QTest::addColumn<int>("editorColumns");
+    // Tutorial, editor, preview (width beside, height below), height of tutorial and editor.
+    QTest::addColumn<QList<int>>("sizes");
+
+    const QSize small(800, 420); // a window of 800 × 500 without its menu, toolbar and status
+    QTest::newRow("800x500, off") << small << PreviewPlace::Off << -1 << 400 << 0 << 330
+                                  << QList<int>{400, 395, 0, 420};
+    // The preview gets its minimum, the tutorial its readable column, the editor gives way.
+    QTest::newRow("800x500, beside")
+        << small << PreviewPlace::Beside << -1 << 400 << 0 << 330 << QList<int>{300, 289, 200, 420};
+    QTest::newRow("800x500, below")
+        << small << PreviewPlace::Below << -1 << 400 << 0 << 330 << QList<int>{400, 395, 150, 264};
+    // Restored from a maximised 1920-pixel window: the tutorial's ideal and the preview's size
+    // are the maximised window's.
+    QTest::newRow("restored, off")
+        << small << PreviewPlace::Off << -1 << 960 << 100 << 330 << QList<int>{465, 330, 0, 420};
+    QTest::newRow("restored, beside") << small << PreviewPlace::Beside << 640 << 960 << 100 << 330
+                                      << QList<int>{300, 289, 200, 420};
+    QTest::newRow("restored, below") << small << PreviewPlace::Below << 350 << 960 << 100 << 330
+                                     << QList<int>{465, 330, 210, 204};
+    QTest::newRow("maximised, beside") << QSize(1920, 1000) << PreviewPlace::Beside << -1 << 960
+                                       << 100 << 330 << QList<int>{637, 632, 640, 1000};
+    // A zoomed editor asks for more than the window has: the tutorial stays readable.
+    QTest::newRow("zoomed editor")
+        << small << PreviewPlace::Off << -1 << 400 << 0 << 600 << QList<int>{300, 495, 0, 420};
+    QTest::newRow("tutorial dragged away")
+        << small << PreviewPlace::Off << -1 << 50 << 100 << 330 << QList<int>{0, 795, 0, 420};
+    // Too small for everything: the editor keeps its floor, then the tutorial what is left.
+    QTest::newRow("very small, beside") << QSize(400, 250) << PreviewPlace::Beside << -1 << -1 << 0
+                                        << 330 << QList<int>{0, 195, 194, 250};
+    QTest::newRow("very small, below") << QSize(400, 200) << PreviewPlace::Below << -1 << -1 << 0
+                                       << 330 << QList<int>{195, 200, 44, 150};
+}
+
+void TestFrame::layoutPolicy()
+{
+    QFETCH(QSize, window);
+    QFETCH(PreviewPlace, place);
+    QFETCH(int, previewSize);
+    QFETCH(int, ideal);
+    QFETCH(int, hideBelow);
+    QFETCH(int, editorColumns);
+    QFETCH(QList<int>, sizes);
+    LayoutRequest request;
+    request.width = window.width();
+    request.height = window.height();
+    request.preview = place;
+    request.previewSize = previewSize;
+    request.tutorialIdeal = ideal;
+    request.tutorialHideBelow = hideBelow;
+    request.editorColumnsWidth = editorColumns;
+    request.dockGap = 6;
+    const LayoutSizes laid = LayOutWindow(request);
+    QCOMPARE(
+        (QList<int>{laid.columns.tutorial, laid.columns.editor, laid.preview, laid.panesHeight}),
+        sizes);
+    // Whatever the window, the panes and the gaps between them fill the row exactly.
+    const int beside = place == PreviewPlace::Beside ? laid.preview + request.dockGap : 0;
+    QCOMPARE(laid.columns.tutorial + layout::kBarWidth + laid.columns.editor + beside,
+             window.width());
+}
+
+void TestFrame::windowKeepsEveryMinimum_data()
+{
+    QTest::addColumn<PreviewPlace>("place");
+    QTest::addColumn<bool>("fromMaximised");
+    for (const auto &[name, place] :
+         {std::pair{"off", PreviewPlace::Off}, std::pair{"beside", PreviewPlace::Beside},
+          std::pair{"below", PreviewPlace::Below}}) {
+        QTest::addRow("800x500, preview %s", name) << place << false;
+        QTest::addRow("restored from maximised, preview %s", name) << place << true;
+    }
+}
+
+// The real window at 800 × 500, also after a maximised one was restored to it: the tutorial keeps
+// a readable column, the editor its floor, the preview its share, the panes their lines.
+void TestFrame::windowKeepsEveryMinimum()
+{
+    QFETCH(PreviewPlace, place);
+    QFETCH(bool, fromMaximised);
+    auto *preview = m_frame->findChild<CPreviewDock *>();
+    QVERIFY(preview);
+    QDockWidget *dock = preview->Dock();
+    preview->SetPreviewBelow(place == PreviewPlace::Below);
+    preview->ShowPreview(place != PreviewPlace::Off);
+    const auto cleanup = qScopeGuard([preview] {
+        preview->ShowPreview(false);
+        preview->SetPreviewBelow(false);
+    });
+    if (fromMaximised) {
+        m_frame->resize(1920, 1050);
+        m_frame->OnSize(SIZE_MAXIMIZED, 1920, 1050);
+        // The preview takes its third of the big window.
+        if (place == PreviewPlace::Beside)
+            QTRY_VERIFY(dock->width() > 500);
+        if (place == PreviewPlace::Below)
+            QTRY_VERIFY(dock->height() > 250);
+    }
+    m_frame->resize(800, 500);
+    const QWidget *tutorial = m_frame->m_tutorialView;
+    const QWidget *editor = m_frame->m_editorView;
+    const auto shown = [&] {
+        return QStringLiteral("tutorial %1, editor %2, preview %3")
+            .arg(QDebug::toString(tutorial->geometry()), QDebug::toString(editor->geometry()),
+                 dock->isVisible() ? QDebug::toString(dock->geometry()) : QStringLiteral("off"));
+    };
+    const auto keeps = [&] {
+        if (tutorial->width() < layout::kTutorialReadableWidth ||
+            editor->width() < layout::kEditorFloorWidth ||
+            editor->height() < layout::kPanesMinHeight)
+            return false;
+        if (place == PreviewPlace::Beside)
+            return dock->width() >= layout::kPreviewMinWidth &&
+                   dock->geometry().left() > editor->mapTo(m_frame, QPoint(editor->width(), 0)).x();
+        if (place == PreviewPlace::Below)
+            return dock->height() >= layout::kPreviewMinHeight;
+        return true;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(keeps(), qPrintable(shown()), 10000);
+    // And it stays so once every queued layout has run.
+    QTest::qWait(200);
+    QVERIFY2(keeps(), qPrintable(shown()));
 }
 
 void TestFrame::setActivePaneMakesEditorActive()

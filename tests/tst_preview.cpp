@@ -18,6 +18,7 @@
 #include "resources/resource.h"
 #include "resources/texts.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
@@ -68,6 +69,7 @@ private slots:
     void peerConnectionsReachNothing();
     void longProgramShowsItsStart();
     void lessonFilesLoadAndNothingElse();
+    void widePageFitsAndKeysStayWithTheProgram();
 
 private:
     CPreviewDock *commands() const { return m_frame->findChild<CPreviewDock *>(); }
@@ -432,6 +434,43 @@ void TestPreview::engineWaitsUntilShown()
                                                       ": ''"))
                                   .toString(),
                               QStringLiteral("shown"), kTimeout);
+}
+
+// The game's canvas is wider than the pane: it is scaled to fit, or shown at 100 % when the
+// learner says so; the arrows and space the program reads never scroll its page.
+void TestPreview::widePageFitsAndKeysStayWithTheProgram()
+{
+    editor()->SetWindowText(QStringLiteral(
+        "<body style=\"margin:0\"><canvas width=\"900\" height=\"3000\""
+        " style=\"display:block\"></canvas><script>var keys = [];"
+        " addEventListener('keydown', function (e) { keys.push(e.key); });</script></body>"));
+    QWebEngineView *view = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((view = pane()->View()) &&
+                                 evaluate("typeof keys").toString() == QStringLiteral("object"),
+                             kTimeout);
+    QVERIFY(view->width() < 900);
+    QTRY_VERIFY_WITH_TIMEOUT(view->zoomFactor() < 1.0, kTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(evaluate("document.documentElement.scrollWidth").toInt() *
+                                     view->zoomFactor() <=
+                                 view->width(),
+                             kTimeout);
+
+    QAction *fit = m_frame->GetCommandAction(ID_VIEW_PREVIEW_FIT);
+    QVERIFY(fit->isChecked());
+    fit->trigger();
+    QVERIFY(!fit->isChecked());
+    QTRY_COMPARE(view->zoomFactor(), 1.0);
+    fit->trigger();
+    QTRY_VERIFY(view->zoomFactor() < 1.0);
+
+    QWidget *input = view->focusProxy();
+    QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QTRY_VERIFY(input->hasFocus());
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Space, Qt::Key_Down, Qt::Key_Right})
+        QTest::keyClick(input, key);
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate("keys.join(',')").toString(),
+                              QStringLiteral("ArrowDown, ,ArrowDown,ArrowRight"), kTimeout);
+    QCOMPARE(evaluate("[scrollX, scrollY].join(',')").toString(), QStringLiteral("0,0"));
 }
 
 void TestPreview::longProgramShowsItsStart()

@@ -9,6 +9,7 @@
 #include "platform/filedialog.h"
 #include "platform/fileerror.h"
 #include "platform/lessonfolder.h"
+#include "platform/lessonroots.h"
 #include "platform/messagebox.h"
 #include "platform/pagebytes.h"
 #include "platform/qtcodepage.h"
@@ -68,6 +69,8 @@ private slots:
     void refusedRunTouchesNothing();
     void lessonFolderResolves_data();
     void lessonFolderResolves();
+    void lessonFolderBesideItsFile_data();
+    void lessonFolderBesideItsFile();
     void failedWriteStartsNothing();
     void browserThatCannotStart_data();
     void browserThatCannotStart();
@@ -684,6 +687,37 @@ void TestRun::lessonFolderResolves()
     const std::optional<QString> resolved = ResolveLessonFolder(folder, {first, second});
     const QString base = ResolvedPath(root.path()) + '/';
     QCOMPARE(resolved.value_or(base), expected.isEmpty() ? base : base + expected);
+}
+
+void TestRun::lessonFolderBesideItsFile_data()
+{
+    QTest::addColumn<QString>("beside"); // what lies beside the lesson file: dir, link, none
+    QTest::addColumn<bool>("hasFile");   // whether the lesson was read from a file
+    QTest::addColumn<QString>("root");   // "build" or "program"
+    QTest::newRow("folder beside the file") << "dir" << true << "build";
+    QTest::newRow("a link beside the file") << "link" << true << "program";
+    QTest::newRow("nothing beside the file") << "none" << true << "program";
+    QTest::newRow("not read from a file") << "dir" << false << "program";
+}
+
+// A lesson opened from its build folder plays from the lesson folder built beside it, even with
+// an installed copy next to the program; a link planted there is not followed.
+void TestRun::lessonFolderBesideItsFile()
+{
+    QFETCH(QString, beside);
+    QFETCH(bool, hasFile);
+    QFETCH(QString, root);
+    QTemporaryDir dir;
+    const QString program = dir.filePath("program"), build = dir.filePath("build");
+    QVERIFY(QDir().mkpath(program + "/les/sub"));
+    QVERIFY(QDir().mkpath(build));
+    QVERIFY(QDir().mkpath(dir.filePath("elsewhere/sub")));
+    if (beside == "dir")
+        QVERIFY(QDir().mkpath(build + "/les/sub"));
+    if (beside == "link")
+        QVERIFY(QFile::link(dir.filePath("elsewhere"), build + "/les"));
+    const QString found = LessonRootFor(program, "les\\sub", hasFile ? build : QString());
+    QCOMPARE(found, (root == "build" ? build : program) + '/');
 }
 
 void TestRun::failedWriteStartsNothing()

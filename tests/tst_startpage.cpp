@@ -1,24 +1,34 @@
 // The start page through the real window: each lesson's card names the lesson by its own title,
 // the lesson worked on last comes first as a 「続きから」 card that resumes it, finished lessons
-// are marked, and a named pipe where a page or a title should be blocks nothing.
+// are marked, and a named pipe where a page or a title should be blocks nothing. The way back to
+// it from a lesson, and the lessons' titles in the recent-file menu and the Open dialog.
 
 #include "app/html5app.h"
 #include "app/paths.h"
+#include "app/recentfilelist.h"
 #include "appfixture.h"
+#include "editor/programmingview.h"
 #include "frame/mainframe.h"
 #include "lesson/bolto.h"
 #include "lesson/html5doc.h"
 #include "pagescript.h"
 #include "progress/lessonprogress.h"
 #include "progress/progressstore.h"
+#include "resources/resource.h"
 #include "resources/texts.h"
 #include "tutorial/html5view.h"
 #include "tutorial/startpage.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QJsonArray>
+#include <QLabel>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
 
 #include <atomic>
 #include <chrono>
@@ -27,6 +37,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 const int kTimeout = 30000;
@@ -88,6 +99,8 @@ private slots:
 
     void cardsShowLessonsWithTheirProgress();
     void resumeCardOpensTheLessonWhereItWasLeft();
+    void startPageButtonLeavesTheLessonKept();
+    void recentFilesAndOpenDialogNameLessons();
 
 private:
     CMainFrame *frame() const { return m_app->m_mainFrame; }
@@ -235,6 +248,95 @@ void TestStartPage::resumeCardOpensTheLessonWhereItWasLeft()
     QCOMPARE(frame()->GetActiveDocument()->GetPathName(), QDir::cleanPath(file("beta.blsh")));
     QTRY_COMPARE_WITH_TIMEOUT(theLesson.m_currentPage, 1, kTimeout);
     QVERIFY(m_user.messages.isEmpty());
+}
+
+// 「スタートページに戻る」 closes the lesson as any close does: its work is kept and comes back
+// with the 「続きから」 card; the editor is empty meanwhile.
+void TestStartPage::startPageButtonLeavesTheLessonKept()
+{
+    QAction *home = frame()->GetCommandAction(ID_START_PAGE);
+    frame()->UpdateCommandUI();
+    QVERIFY(home->isEnabled());
+    frame()->m_editorView->SetWindowText(QStringLiteral("<p>my own work</p>"));
+    QTest::mouseClick(frame()->m_toolBar->widgetForAction(home), Qt::LeftButton);
+
+    QTRY_COMPARE_WITH_TIMEOUT(tutorial()->url().toLocalFile(), file("index.html"), kTimeout);
+    QCOMPARE(frame()->m_editorView->GetWindowText(), QString());
+    QVERIFY(frame()->GetActiveDocument()->GetPathName().isEmpty());
+    frame()->UpdateCommandUI();
+    QVERIFY(!home->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(
+        evaluate("(document.querySelector('#resume h3') || {}).textContent || ''").toString(),
+        QStringLiteral("beta page 0"), kTimeout);
+    // The card, once the page has settled (its fonts move it while they load).
+    QPoint card;
+    QPoint before(-1, -1);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            before = std::exchange(card, ElementPoint(tutorial(), "#resume a", kTimeout));
+            QTest::qWait(300);
+            return !card.isNull() && card == before;
+        },
+        kTimeout));
+    QTest::mouseClick(tutorial()->focusProxy(), Qt::LeftButton, Qt::NoModifier, card);
+    QTRY_COMPARE_WITH_TIMEOUT(frame()->m_editorView->GetWindowText(),
+                              QStringLiteral("<p>my own work</p>"), kTimeout);
+    QVERIFY(m_user.messages.isEmpty());
+}
+
+void TestStartPage::recentFilesAndOpenDialogNameLessons()
+{
+    // A lesson whose folder is missing has no title to show: its name alone.
+    QVERIFY(!WriteFile(file("delta.blsh"), LessonBytes("delta", 1)).isEmpty());
+    CRecentFileList *recent = m_app->m_pRecentFileList.get();
+    recent->Add(file("alpha.blsh"));
+    recent->Add(file("delta.blsh"));
+    recent->Add(file("beta.blsh"));
+    auto *menu = frame()->findChild<QMenu *>(QStringLiteral("fileMenu"));
+    QVERIFY(menu);
+    emit menu->aboutToShow();
+    QStringList shown;
+    for (const QAction *action : menu->actions()) {
+        if (action->isVisible() && action->text().startsWith('&'))
+            shown << action->text();
+    }
+    QCOMPARE(shown.mid(0, 3),
+             (QStringList{
+                 "&1 " + qs(Str::RecentFileTitled).arg("beta page 0", recent->GetDisplayName(0)),
+                 "&2 " + recent->GetDisplayName(1),
+                 "&3 " + qs(Str::RecentFileTitled)
+                             .arg("はじめての <b>ページ</b>", recent->GetDisplayName(2))}));
+
+    // The Open dialog is told each lesson's title; the program's own dialog shows it.
+    m_user.clear();
+    frame()->RouteCommand(ID_FILE_OPEN);
+    QCOMPARE(m_user.dialogs.size(), 1);
+    const FileDialogRequest request = m_user.dialogs.constFirst();
+    QVERIFY(request.describe);
+    QCOMPARE(request.describe(file("alpha.blsh")),
+             qs(Str::OpenDialogLesson).arg("はじめての <b>ページ</b>"));
+    QCOMPARE(request.describe(file("delta.blsh")), QString());
+    QCOMPARE(request.describe(file("index.html")), QString());
+
+    SetFileDialogHook({});
+    QString described;
+    QTimer answer;
+    answer.setInterval(50);
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        emit dialog->currentChanged(file("alpha.blsh"));
+        if (const auto *label = dialog->findChild<QLabel *>(QStringLiteral("fileDescription")))
+            described = label->text();
+        dialog->reject();
+    });
+    answer.start();
+    const std::optional<QString> chosen = RunFileDialog(frame(), request);
+    answer.stop();
+    m_user.install();
+    QVERIFY(!chosen);
+    QCOMPARE(described, qs(Str::OpenDialogLesson).arg("はじめての <b>ページ</b>"));
 }
 
 QTEST_MAIN(TestStartPage)

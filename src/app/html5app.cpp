@@ -14,6 +14,7 @@
 #include "resources/boltoresources.h"
 #include "resources/resource.h"
 #include "resources/texts.h"
+#include "tutorial/startpage.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -129,6 +130,8 @@ void CHTML5App::LoadStdProfileSettings(int maxMru)
     m_pRecentFileList = std::make_unique<CRecentFileList>(QStringLiteral("Recent File List"),
                                                           QStringLiteral("File%1"), maxMru);
     m_pRecentFileList->ReadList();
+    // The menu names each lesson by its title, as the start page does.
+    m_pRecentFileList->SetTitleLookup(LessonTitle);
     // Read for compatibility; nothing here prints.
     (void)QSettings().value(QStringLiteral("Settings/PreviewPages"), 0).toInt();
 }
@@ -270,6 +273,12 @@ bool CHTML5App::OnCmdMsg(int id)
     case ID_DELETE_REGISTRY:
         OnDeleteRegistry();
         return true;
+    case ID_START_PAGE:
+        // As a new document: the lesson left is saved as on any close, the editor empties (its
+        // program waits in the progress) and the tutorial pane lists the lessons, with the one
+        // just left on the 「続きから」 card.
+        OnFileNew();
+        return true;
     default:
         if (id >= ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_LAST)
             return OnOpenRecentFile(id);
@@ -285,6 +294,9 @@ bool CHTML5App::OnUpdateCmdUI(CCmdUI &ui)
     case ID_FILE_OPEN:
     case ID_APP_EXIT:
     case ID_DELETE_REGISTRY:
+        return true;
+    case ID_START_PAGE:
+        ui.Enable(m_document && !m_document->GetPathName().isEmpty());
         return true;
     default:
         if (ui.m_nID >= ID_FILE_MRU_FILE1 && ui.m_nID <= ID_FILE_MRU_LAST) {

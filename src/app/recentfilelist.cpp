@@ -1,6 +1,7 @@
 #include "app/recentfilelist.h"
 
 #include "platform/pathbytes.h"
+#include "resources/texts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -66,6 +67,32 @@ QString CRecentFileList::GetDisplayName(int index, int maxLength) const
     if (info.absolutePath() == QDir::currentPath())
         return PathForDisplay(info.fileName());
     return AbbreviateName(PathForDisplay(path), maxLength);
+}
+
+void CRecentFileList::SetTitleLookup(std::function<QString(const QString &)> lookup)
+{
+    m_titleOf = std::move(lookup);
+    m_titles.clear();
+}
+
+QString CRecentFileList::GetMenuName(int index) const
+{
+    // A title this long is cut: the menu is no place for a paragraph.
+    constexpr qsizetype kMaxTitle = 40;
+    const QString name = GetDisplayName(index);
+    const QString path = m_arrNames.value(index);
+    if (name.isEmpty() || !m_titleOf)
+        return name;
+    const QFileInfo info(path);
+    Title &title = m_titles[path];
+    if (title.size != info.size() || title.modified != info.lastModified()) {
+        title.size = info.size();
+        title.modified = info.lastModified();
+        title.text = m_titleOf(path).simplified();
+        if (title.text.size() > kMaxTitle)
+            title.text = title.text.left(kMaxTitle - 1) + QChar(0x2026);
+    }
+    return title.text.isEmpty() ? name : qs(Str::RecentFileTitled).arg(title.text, name);
 }
 
 QString CRecentFileList::AbbreviateName(const QString &path, int maxLength)

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // The most recently opened lessons, newest first, kept in the settings section
 // "Recent File List" as File1, File2, ... Every change is written back at once, so the list
@@ -28,7 +32,22 @@ public:
     QString GetDisplayName(int index, int maxLength = 30) const;
     static QString AbbreviateName(const QString &path, int maxLength);
 
+    // How the menu learns a lesson's title from its path (empty: none known); without it the
+    // menu shows names alone.
+    void SetTitleLookup(std::function<QString(const QString &)> lookup);
+    // The entry as the File menu shows it: the lesson's title with the display name beside, or
+    // the display name alone. A title is looked up again only when its file changed.
+    QString GetMenuName(int index) const;
+
 private:
+    struct Title
+    {
+        QDateTime modified;
+        qint64 size = -1;
+        QString text;
+    };
+    std::function<QString(const QString &)> m_titleOf;
+    mutable QHash<QString, Title> m_titles;
     QString m_section;
     QString m_entryFormat;
     int m_size;

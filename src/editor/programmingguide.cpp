@@ -20,7 +20,8 @@ constexpr int kMinGutterWidth = 30;
 constexpr int kMinArrowX = 12;
 constexpr int kArrowWidth = 15;
 constexpr int kGutterGap = 5; // between the gutter and the text
-// As the window narrows, the tutorial gives way before the editor shows fewer columns.
+// The columns the editor asks for; a narrow window may give it fewer, to keep the tutorial
+// readable.
 constexpr int kMinColumns = 40;
 
 // A family of each page kind's arrow colour, dark enough for white text.
@@ -192,13 +193,20 @@ void CProgrammingView::updateGutter()
         m_gutterWidth = width;
         SetMargins(width + kGutterGap, GetMargins().right());
         placeLineWnd();
-        setMinimumWidth(WidthForColumns(kMinColumns));
+        m_columnsWidth = WidthForColumns(kMinColumns);
+        updateGeometry();
     }
     int first = 0;
     int count = 0;
     m_lineWnd->m_showResult = ResultLines(first, count);
     m_lineWnd->m_resultFirst = first;
     m_lineWnd->m_resultEnd = qint64(first) + count;
+}
+
+QSize CProgrammingView::minimumSizeHint() const
+{
+    const QSize base = CEditView::minimumSizeHint();
+    return {std::max(base.width(), m_columnsWidth), base.height()};
 }
 
 int CProgrammingView::WidthForColumns(int columns) const

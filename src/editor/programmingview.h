@@ -57,6 +57,9 @@ public:
     // The editor's width that shows `columns` characters of the text beside the gutter.
     int WidthForColumns(int columns) const;
     int GutterWidth() const { return m_gutterWidth; }
+    // Asks for the width of the minimum columns at the editor's font; the window's layout
+    // decides how much of it the editor gets (frame/layoutpolicy.h).
+    QSize minimumSizeHint() const override;
     // The lines the done step produced (zero-based first, count); false before the step is done.
     bool ResultLines(int &first, int &count) const;
 
@@ -128,6 +131,7 @@ private:
     int m_doneFrom = 0;
     int m_doneTo = 0;
     int m_gutterWidth = 30;
+    int m_columnsWidth = 0; // the minimum columns' width at the current font
     int m_gutterHolds = 0;
     bool m_gutterPending = false;
     bool m_colorsChanged = false; // while the gutter is held

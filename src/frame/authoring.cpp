@@ -1,13 +1,12 @@
 #include "frame/authoring.h"
 
-#include "app/paths.h"
 #include "editor/programmingview.h"
 #include "lesson/bolto.h"
 #include "lesson/html5doc.h"
 #include "lesson/lessonfile.h"
+#include "lesson/lessonlocation.h"
 #include "lesson/lessonreplay.h"
 #include "platform/lessonfolder.h"
-#include "platform/lessonroots.h"
 #include "platform/qtcodepage.h"
 #include "tutorial/html5view.h"
 
@@ -49,8 +48,8 @@ void CAuthoring::watchDocument()
 
 QString CAuthoring::PagePath(int page)
 {
-    return LessonRootFor(FromPath(ProgramDirectory()), theLesson.m_folderName) +
-           LessonFolderPath(theLesson.m_folderName) + QString("/html/index%1.html").arg(page);
+    return TheLessonRoot() + LessonFolderPath(theLesson.m_folderName) +
+           QString("/html/index%1.html").arg(page);
 }
 
 bool CAuthoring::ShowStep(int step, QString *error)

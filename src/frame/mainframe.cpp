@@ -71,10 +71,15 @@ struct ToolButton
 };
 
 const ToolButton kToolButtons[] = {
-    {ID_FILE_OPEN, "開く", ":/icons/open.png"},   {0, nullptr, nullptr},
-    {ID_EDIT_CUT, "切取", ":/icons/cut.png"},     {ID_EDIT_COPY, "ｺﾋﾟｰ", ":/icons/copy.png"},
-    {ID_EDIT_PASTE, "貼付", ":/icons/paste.png"}, {0, nullptr, nullptr},
-    {ID_RUN, "実行", ":/icons/run.png"},          {0, nullptr, nullptr},
+    {ID_FILE_OPEN, "開く", ":/icons/open.png"},
+    {ID_START_PAGE, Str::ToolStartPage, ":/icons/home.png"},
+    {0, nullptr, nullptr},
+    {ID_EDIT_CUT, "切取", ":/icons/cut.png"},
+    {ID_EDIT_COPY, "ｺﾋﾟｰ", ":/icons/copy.png"},
+    {ID_EDIT_PASTE, "貼付", ":/icons/paste.png"},
+    {0, nullptr, nullptr},
+    {ID_RUN, "実行", ":/icons/run.png"},
+    {0, nullptr, nullptr},
     {ID_APP_ABOUT, "ﾍﾙﾌﾟ", ":/icons/help.png"},
 };
 
@@ -167,6 +172,7 @@ void CMainFrame::createCommands()
     m_commands = new CCommandTable(this, [this](int id) { return RouteCommand(id); });
     m_commands->Add({
         {ID_FILE_OPEN, Str::MenuFileOpen, MenuPlace::FileOpen, {Qt::CTRL | Qt::Key_O}},
+        {ID_START_PAGE, Str::MenuStartPage, MenuPlace::FileOpen},
         {ID_APP_EXIT, Str::MenuExit, MenuPlace::FileExit, {Qt::CTRL | Qt::Key_Q}},
         {ID_EDIT_UNDO,
          Str::MenuUndo,
@@ -428,7 +434,7 @@ void CMainFrame::updateRecentFileMenu()
     const CRecentFileList *list = app ? app->m_pRecentFileList.get() : nullptr;
     QStringList texts;
     for (int i = 0; list && i < list->GetCount(); ++i) {
-        QString name = list->GetDisplayName(i, 30);
+        QString name = list->GetMenuName(i);
         name.replace(QLatin1Char('&'), QStringLiteral("&&"));
         texts.append(QStringLiteral("&%1 %2").arg(i + 1).arg(name));
     }

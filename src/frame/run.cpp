@@ -7,6 +7,7 @@
 #include "frame/mainframe.h"
 #include "frame/statusbar.h"
 #include "lesson/bolto.h"
+#include "lesson/lessonlocation.h"
 #include "platform/detachedprocess.h"
 #include "platform/filedialog.h"
 #include "platform/fileerror.h"
@@ -118,9 +119,8 @@ void CMainFrame::OnRun()
         return;
     }
     QString shownPath;
-    const std::optional<QString> path = exportPathFor(
-        LessonRootFor(FromPath(ProgramDirectory()), theLesson.m_folderName).toStdString(),
-        theLesson.m_folderName, shownPath);
+    const std::optional<QString> path =
+        exportPathFor(TheLessonRoot().toStdString(), theLesson.m_folderName, shownPath);
     if (!path) {
         AfxMessageBox(qs(Str::FileBadPath).arg(shownPath), MB_ICONSTOP);
         return;

@@ -1,9 +1,10 @@
 #include "frame/smartsplitter.h"
 
 #include "frame/cmdtarget.h"
+#include "frame/layoutpolicy.h"
 #include "frame/mainframe.h"
 
-#include <algorithm>
+#include <QEvent>
 
 CSmartSplitterWnd::CSmartSplitterWnd(QWidget *parent) : QSplitter(Qt::Horizontal, parent)
 {
@@ -53,33 +54,41 @@ int CSmartSplitterWnd::GetColumnIdeal(int col) const
 
 void CSmartSplitterWnd::RecalcLayout()
 {
-    if (count() < 2 || m_columns[0].ideal < 0)
+    if (count() < 2 || m_columns[0].ideal < 0 || m_inLayout)
         return;
-    const int space = contentsRect().width();
-    int left = m_columns[0].ideal < m_columns[0].min ? 0 : m_columns[0].ideal;
-    left = std::min(left, leftRoom(space));
-    int right = 0;
-    if (space - left > BarWidth)
-        right = space - left - BarWidth;
-    else
-        left = space; // no room for the bar and a right column
+    LayoutRequest request;
+    request.preview = m_previewBeside ? PreviewPlace::Beside : PreviewPlace::Off;
+    request.tutorialIdeal = m_columns[0].ideal;
+    request.tutorialHideBelow = m_columns[0].min;
+    request.editorColumnsWidth = widget(1)->minimumSizeHint().width();
+    const ColumnSizes columns = SplitColumns(contentsRect().width(), request);
     m_inLayout = true;
-    setSizes({left, right});
+    // The editor's own minimum is the policy's: a drag of the bar stops there too.
+    widget(1)->setMinimumWidth(columns.editorMinimum);
+    setSizes({columns.tutorial, columns.editor});
     m_inLayout = false;
 }
 
-int CSmartSplitterWnd::leftRoom(int space) const
+void CSmartSplitterWnd::SetPreviewBeside(bool beside)
 {
-    // The right column keeps its minimum width: as the window narrows the left one gives way,
-    // and is hidden once it would be narrower than its own minimum.
-    const int room = space - BarWidth - widget(1)->minimumWidth();
-    return room < std::max(m_columns[0].min, 1) ? 0 : room;
+    if (beside == m_previewBeside)
+        return;
+    m_previewBeside = beside;
+    RecalcLayout();
 }
 
 void CSmartSplitterWnd::resizeEvent(QResizeEvent *event)
 {
     QSplitter::resizeEvent(event);
     RecalcLayout();
+}
+
+bool CSmartSplitterWnd::event(QEvent *event)
+{
+    const bool done = QSplitter::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        RecalcLayout();
+    return done;
 }
 
 void CSmartSplitterWnd::onSplitterMoved()

@@ -7,7 +7,9 @@
 //
 // The left column has an ideal and a minimum width: the layout gives it the ideal width, the
 // right column takes what is left, and a left column whose ideal width is below its minimum is
-// hidden. Dragging the bar sets the ideal width.
+// hidden. Dragging the bar sets the ideal width. How narrow each column may get is the window's
+// layout policy (frame/layoutpolicy.h): the editor asks for its columns through its minimum size
+// hint and gets as much of it as leaves the tutorial a readable column.
 class CSmartSplitterWnd : public QSplitter
 {
     Q_OBJECT
@@ -27,16 +29,18 @@ public:
     void GetColumnInfo(int col, int &cxCur, int &cxMin) const;
     int GetColumnIdeal(int col) const;
     void RecalcLayout();
+    // Whether the preview stands beside the columns, which makes the editor keep a share.
+    void SetPreviewBeside(bool beside);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // A pane's changed size hint (the editor's font) is laid out by the same rule.
+    bool event(QEvent *event) override;
     // A bar that is seen: grey with a grip in its middle.
     QSplitterHandle *createHandle() override;
 
 private:
     void onSplitterMoved();
-    // The widest the left column may be beside the right column's minimum width.
-    int leftRoom(int space) const;
 
     struct ColumnInfo
     {
@@ -45,4 +49,5 @@ private:
     };
     ColumnInfo m_columns[2];
     bool m_inLayout = false;
+    bool m_previewBeside = false;
 };

@@ -19,6 +19,7 @@ void CBolto::Reset()
     m_arrowLines.clear();
     m_arrowCounts.clear();
     m_folderName.clear();
+    m_fileDirectory.clear();
 }
 
 namespace {

@@ -47,6 +47,9 @@ public:
     std::vector<int32_t> m_arrowCounts;
     int32_t m_currentPage = -1;
     std::string m_folderName; // code page 932 bytes; empty: no folder
+    // The folder of the lesson file it was read from, as path bytes; empty: not read from a file.
+    // A lesson folder beside the file is found there first.
+    std::string m_fileDirectory;
 
 private:
     template <typename T, typename List> static T at(const List &list, int page, T neutral)

@@ -12,6 +12,7 @@
 #include "resources/resource.h"
 #include "resources/texts.h"
 #include "tutorial/html5view.h"
+#include "tutorial/startpage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -113,6 +114,8 @@ bool CHTML5Doc::OnOpenDocument(const QString &path)
     const QByteArray utf8 = path.toUtf8();
     if (!FileBaseName(title, std::string_view(utf8.constData(), size_t(utf8.size()))))
         title.clear();
+    // The lesson's folder is looked for beside its file first (lesson/lessonlocation.h).
+    theLesson.m_fileDirectory = PathToBytes(QFileInfo(path).absolutePath()).toStdString();
     SetTitle(QString::fromStdString(title));
     SetPathName(path, true);
     emit lessonOpened(m_strPathName);
@@ -197,6 +200,11 @@ void CHTML5Doc::OnFileOpen()
     request.directory = QString::fromStdString(ProgramDirectory());
     request.filter = qs(Str::OpenFilter);
     request.defaultSuffix = qs(Str::LessonExtension);
+    // A lesson's file name says little to a learner; its title is what the start page shows.
+    request.describe = [](const QString &path) {
+        const QString title = HasLessonExtension(path) ? LessonTitle(path) : QString();
+        return title.isEmpty() ? QString() : qs(Str::OpenDialogLesson).arg(title);
+    };
     const std::optional<QString> path = RunFileDialog(AfxGetMainWnd(), request);
     if (!path)
         return;

@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QSortFilterProxyModel>
 
 namespace {
@@ -27,6 +29,22 @@ protected:
         return info.isDir() || info.isExecutable();
     }
 };
+// The describe line below the file list, following the file the user points at.
+void addDescription(QFileDialog &dialog, const std::function<QString(const QString &)> &describe)
+{
+    auto *grid = qobject_cast<QGridLayout *>(dialog.layout());
+    if (!grid)
+        return;
+    auto *label = new QLabel(&dialog);
+    label->setObjectName(QStringLiteral("fileDescription"));
+    label->setTextFormat(Qt::PlainText);
+    grid->addWidget(label, grid->rowCount(), 0, 1, grid->columnCount());
+    QObject::connect(&dialog, &QFileDialog::currentChanged, label,
+                     [label, describe](const QString &path) {
+                         const QFileInfo info(path);
+                         label->setText(info.isFile() ? describe(path) : QString());
+                     });
+}
 } // namespace
 
 void SetFileDialogHook(FileDialogHook h)
@@ -45,9 +63,12 @@ std::optional<QString> RunFileDialog(QWidget *parent, const FileDialogRequest &r
     dialog.setFileMode(request.kind == FileDialogRequest::Save || !request.mustExist
                            ? QFileDialog::AnyFile
                            : QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, request.executablesOnly);
+    dialog.setOption(QFileDialog::DontUseNativeDialog,
+                     request.executablesOnly || bool(request.describe));
     if (request.executablesOnly)
         dialog.setProxyModel(new ExecutableFilter(&dialog));
+    if (request.describe)
+        addDescription(dialog, request.describe);
     if (!request.defaultSuffix.isEmpty())
         dialog.setDefaultSuffix(request.defaultSuffix);
     if (!request.fileName.isEmpty())

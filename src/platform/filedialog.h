@@ -19,6 +19,10 @@ struct FileDialogRequest
     QString defaultSuffix; // appended to a name typed without one; empty: none
     bool executablesOnly = false;
     bool mustExist = true; // Open only: false accepts the name of a file that is not there
+    // A line about the file the user points at (a lesson's title), shown below the list; empty
+    // for none. Set, the dialog is the program's own rather than the desktop's, which has no
+    // room for it.
+    std::function<QString(const QString &path)> describe;
 };
 
 // The chosen full path, or nothing when the user cancels.

@@ -7,6 +7,21 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+namespace {
+// Whether every part of `folder` below `root` is a folder and none of them a link.
+bool isRealFolder(const QString &root, const QString &folder)
+{
+    QString path = QDir::cleanPath(root);
+    for (const QString &part : QDir::cleanPath(folder).split('/', Qt::SkipEmptyParts)) {
+        path += '/' + part;
+        const QFileInfo info(path);
+        if (info.isSymLink() || !info.isDir())
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 QString UserLessonRoot()
 {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -25,7 +40,8 @@ QStringList LessonRoots(const QString &programDirectory)
     return {programDirectory, UserLessonRoot(), SystemLessonRoot()};
 }
 
-QString LessonRootFor(const QString &programDirectory, std::string_view folderName)
+QString LessonRootFor(const QString &programDirectory, std::string_view folderName,
+                      const QString &lessonFileDirectory)
 {
     QString program = programDirectory;
     if (!program.endsWith('/'))
@@ -35,6 +51,12 @@ QString LessonRootFor(const QString &programDirectory, std::string_view folderNa
     // program directory, where the tutorial pane and Run refuse it as before.
     if (folder.isEmpty() || !IsBelowProgramDirectory(folder))
         return program;
+    // Only the lesson's own file makes its folder a root, and only for a folder that is one:
+    // a link planted beside a lesson file leads nowhere new.
+    if (QDir::isAbsolutePath(lessonFileDirectory) && isRealFolder(lessonFileDirectory, folder)) {
+        const QString root = QDir::cleanPath(lessonFileDirectory);
+        return root.endsWith('/') ? root : root + '/';
+    }
     for (QString root : LessonRoots(program)) {
         if (!root.endsWith('/'))
             root += '/';

@@ -24,6 +24,9 @@ QString SystemLessonRoot();
 // user's lesson folder, the machine's.
 QStringList LessonRoots(const QString &programDirectory);
 
-// The root whose <root>/<folder> holds the lesson folder: the first of LessonRoots where the
-// folder is, else the program directory. Ends with '/'.
-QString LessonRootFor(const QString &programDirectory, std::string_view folderName);
+// The root whose <root>/<folder> holds the lesson folder: the lesson file's own folder
+// (`lessonFileDirectory`) when the lesson folder lies beside the file as a real folder, not a
+// link (a lesson played where it was built), else the first of LessonRoots where the folder is,
+// else the program directory. Ends with '/'.
+QString LessonRootFor(const QString &programDirectory, std::string_view folderName,
+                      const QString &lessonFileDirectory = {});

@@ -1,12 +1,11 @@
 #include "preview/previewdock.h"
 
-#include "app/paths.h"
 #include "editor/programmingview.h"
 #include "frame/commandtable.h"
+#include "frame/layoutpolicy.h"
 #include "frame/smartsplitter.h"
 #include "lesson/bolto.h"
-#include "platform/lessonfolder.h"
-#include "platform/lessonroots.h"
+#include "lesson/lessonlocation.h"
 #include "platform/settings.h"
 #include "preview/errormarks.h"
 #include "preview/previewpane.h"
@@ -18,9 +17,12 @@
 #include <QMainWindow>
 #include <QTextBlock>
 
+#include <cstdlib>
+
 namespace {
 const char kPreviewShownKey[] = "Learner/PreviewShown";
 const char kPreviewBelowKey[] = "Learner/PreviewBelow";
+const char kPreviewFitKey[] = "Learner/PreviewFit";
 
 // The lesson folder the preview may read from, as Run resolves it; empty without a safe one.
 QString lessonFolder()
@@ -29,10 +31,7 @@ QString lessonFolder()
         return {};
     // The same resolved check and lesson roots as the tutorial pane's: a folder that leads out,
     // by name or by a link, gives the preview no folder at all.
-    const std::optional<QString> folder =
-        ResolveLessonFolder(LessonFolderPath(theLesson.m_folderName),
-                            {LessonRootFor(FromPath(ProgramDirectory()), theLesson.m_folderName)});
-    return folder.value_or(QString());
+    return TheLessonFolder().value_or(QString());
 }
 } // namespace
 
@@ -43,13 +42,16 @@ CPreviewDock::CPreviewDock(QMainWindow *window, CSmartSplitterWnd *splitter,
     table->Add({
         {ID_VIEW_PREVIEW, Str::MenuPreview, MenuPlace::ViewPreview, {Qt::Key_F8}, true},
         {ID_VIEW_PREVIEW_BELOW, Str::MenuPreviewBelow, MenuPlace::ViewPreview, {}, true},
+        {ID_VIEW_PREVIEW_FIT, Str::MenuPreviewFit, MenuPlace::ViewPreview, {}, true},
     });
     table->AddTarget(this);
     createPreview(editor, state);
     const QSettings s = AppSettings();
     SetPreviewBelow(s.value(QLatin1String(kPreviewBelowKey), false).toBool());
+    m_preview->SetFitToWidth(s.value(QLatin1String(kPreviewFitKey), true).toBool());
     ShowPreview(s.value(QLatin1String(kPreviewShownKey), false).toBool());
     window->installEventFilter(this);
+    m_dock->installEventFilter(this);
 }
 
 void CPreviewDock::createPreview(CProgrammingView *editor, CPreviewState *state)
@@ -75,26 +77,40 @@ void CPreviewDock::createPreview(CProgrammingView *editor, CPreviewState *state)
 
 bool CPreviewDock::eventFilter(QObject *watched, QEvent *event)
 {
-    // The frame sets the columns from its own width after every resize; with the preview beside
-    // them that would leave the editor a sliver, so they are balanced again once it is done.
-    if (watched == m_window && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
-        QMetaObject::invokeMethod(this, &CPreviewDock::balanceColumns, Qt::QueuedConnection);
+    // The window, or the dock as the main window lays it out, changed size: the preview's share
+    // is decided again once the layout has settled. A size the policy gave changes nothing.
+    if ((watched == m_window || watched == m_dock) &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        QMetaObject::invokeMethod(this, &CPreviewDock::applyLayout, Qt::QueuedConnection);
     return QObject::eventFilter(watched, event);
 }
 
-void CPreviewDock::balanceColumns()
+void CPreviewDock::applyLayout()
 {
-    if (!IsPreviewShown() || m_below)
+    const bool shown = IsPreviewShown();
+    m_splitter->SetPreviewBeside(shown && !m_below);
+    if (!shown || !m_dock->isVisible())
         return;
+    // The work area is the splitter's and the dock's, with the gap the window keeps between.
+    const QRect panes = m_splitter->geometry();
+    const QRect dock = m_dock->geometry();
+    LayoutRequest request;
+    request.width = panes.united(dock).width();
+    request.height = panes.united(dock).height();
+    request.preview = m_below ? PreviewPlace::Below : PreviewPlace::Beside;
+    request.previewSize = m_sizeChosen ? (m_below ? dock.height() : dock.width()) : -1;
+    request.dockGap =
+        std::max(0, m_below ? dock.top() - panes.bottom() - 1 : dock.left() - panes.right() - 1);
     int width = 0;
-    int minimum = 0;
-    m_splitter->GetColumnInfo(0, width, minimum);
-    const int space = m_splitter->contentsRect().width();
-    // A width the learner chose by dragging stays, as long as the editor keeps a third.
-    if (m_splitter->GetColumnIdeal(0) > space * 2 / 3) {
-        m_splitter->SetColumnInfo(0, space / 2, minimum);
-        m_splitter->RecalcLayout();
-    }
+    m_splitter->GetColumnInfo(0, width, request.tutorialHideBelow);
+    request.tutorialIdeal = m_splitter->GetColumnIdeal(0);
+    request.editorColumnsWidth = m_editor->minimumSizeHint().width();
+    const LayoutSizes sizes = LayOutWindow(request);
+    // From now on the dock's size is the learner's (or what the policy gave it).
+    m_sizeChosen = true;
+    const int now = m_below ? dock.height() : dock.width();
+    if (std::abs(now - sizes.preview) > 1)
+        m_window->resizeDocks({m_dock}, {sizes.preview}, m_below ? Qt::Vertical : Qt::Horizontal);
 }
 
 bool CPreviewDock::OnCmdMsg(int id)
@@ -105,6 +121,10 @@ bool CPreviewDock::OnCmdMsg(int id)
         return true;
     case ID_VIEW_PREVIEW_BELOW:
         SetPreviewBelow(!m_below);
+        return true;
+    case ID_VIEW_PREVIEW_FIT:
+        m_preview->SetFitToWidth(!m_preview->FitsToWidth());
+        StoreSetting(kPreviewFitKey, m_preview->FitsToWidth());
         return true;
     default:
         return false;
@@ -120,6 +140,9 @@ bool CPreviewDock::OnUpdateCmdUI(CCmdUI &ui)
     case ID_VIEW_PREVIEW_BELOW:
         ui.SetCheck(m_below);
         return true;
+    case ID_VIEW_PREVIEW_FIT:
+        ui.SetCheck(m_preview->FitsToWidth());
+        return true;
     default:
         return false;
     }
@@ -133,13 +156,11 @@ bool CPreviewDock::IsPreviewShown() const
 void CPreviewDock::ShowPreview(bool show)
 {
     m_dock->setVisible(show);
-    if (show) {
-        // A third of the window, as wide or as high as the preview's place allows.
-        const int size = (m_below ? m_window->height() : m_window->width()) / 3;
-        m_window->resizeDocks({m_dock}, {size}, m_below ? Qt::Vertical : Qt::Horizontal);
-        QMetaObject::invokeMethod(this, &CPreviewDock::balanceColumns, Qt::QueuedConnection);
+    // A preview shown or moved starts at the policy's own share.
+    m_sizeChosen = false;
+    QMetaObject::invokeMethod(this, &CPreviewDock::applyLayout, Qt::QueuedConnection);
+    if (show)
         m_preview->UpdateNow();
-    }
     StoreSetting(kPreviewShownKey, show);
 }
 
@@ -151,6 +172,8 @@ void CPreviewDock::SetPreviewBelow(bool below)
         const bool shown = IsPreviewShown();
         m_window->addDockWidget(area, m_dock);
         m_dock->setVisible(shown);
+        m_sizeChosen = false;
+        QMetaObject::invokeMethod(this, &CPreviewDock::applyLayout, Qt::QueuedConnection);
     }
     StoreSetting(kPreviewBelowKey, below);
 }

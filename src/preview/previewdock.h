@@ -2,7 +2,8 @@
 
 // The live preview as a third pane of the window: a dock beside or below the editor that shows
 // the learner's program, its messages and their error marks in the gutter, with the 表示 menu's
-// 「プレビュー」 and 「プレビューを下に表示」. Both settings outlive the window.
+// 「プレビュー」, 「プレビューを下に表示」 and 「プレビューを枠に合わせる」 (a page wider than the
+// pane scaled to fit, else shown at 100 %). The settings outlive the window.
 
 #include "frame/cmdtarget.h"
 
@@ -45,7 +46,8 @@ protected:
 
 private:
     void createPreview(CProgrammingView *editor, CPreviewState *state);
-    void balanceColumns();
+    // Sizes the preview and the columns beside it by the window's layout policy.
+    void applyLayout();
 
     QMainWindow *m_window;
     CSmartSplitterWnd *m_splitter;
@@ -53,4 +55,7 @@ private:
     CPreviewPane *m_preview = nullptr;
     QDockWidget *m_dock = nullptr;
     bool m_below = false;
+    // Whether the dock's size is one the learner or the policy chose, to be kept as far as the
+    // window allows; a preview just shown takes the policy's share instead.
+    bool m_sizeChosen = false;
 };

@@ -9,7 +9,9 @@ class QWebEngineProfile;
 
 // The page that renders the learner's program. It shows only what ShowProgram gives it: links,
 // scripts and forms that would lead elsewhere are refused and reported, and pop-up windows are
-// never made. Console messages and errors are passed on with the line they name.
+// never made. Console messages and errors are passed on with the line they name. The keys a
+// program reads (arrows, space) do not scroll the page, and the page reports its width so that
+// the pane can fit it.
 class CPreviewPage final : public QWebEnginePage
 {
     Q_OBJECT
@@ -25,6 +27,8 @@ public:
 signals:
     void consoleMessage(int level, const QString &message, int line, const QString &sourceId);
     void navigationRefused(const QUrl &url);
+    // The program's page is this many CSS pixels wide (its widest part, scrolled or not).
+    void contentWidth(int width);
 
 protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,

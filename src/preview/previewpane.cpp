@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QSettings>
@@ -140,6 +141,7 @@ void CPreviewPane::ensureView()
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
     m_view->setAccessibleName(qs(Str::NamePreview));
     m_splitter->insertWidget(0, m_view);
+    m_view->installEventFilter(this);
     m_splitter->setStretchFactor(0, 3);
     m_splitter->setStretchFactor(1, 1);
     // The splitter shares its room by the panes' size hints, where the view asks for nothing and
@@ -159,12 +161,17 @@ void CPreviewPane::createPage()
         m_state->Add(CPreviewState::Notice, 0,
                      qs(Str::PreviewRefused).arg(url.toDisplayString().left(200)));
     });
-    connect(m_page, &QWebEnginePage::loadFinished, this, [this] { m_view->setZoomFactor(m_zoom); });
+    connect(m_page, &QWebEnginePage::loadFinished, this, &CPreviewPane::applyZoom);
+    connect(m_page, &CPreviewPage::contentWidth, this, [this](int width) {
+        m_contentWidth = width;
+        applyZoom();
+    });
     // The profile is the preview's own, so its renderer serves no other page: ending it ends
     // only the learner's program.
     m_watchdog->Watch(m_page);
     m_view->setPage(m_page);
-    m_view->setZoomFactor(m_zoom);
+    m_contentWidth = 0;
+    applyZoom();
 }
 
 void CPreviewPane::replacePage(CRendererWatchdog::Reason reason)
@@ -255,9 +262,37 @@ void CPreviewPane::UpdateNow()
 void CPreviewPane::SetZoomFactor(qreal factor)
 {
     m_zoom = factor;
+    applyZoom();
+}
+
+void CPreviewPane::SetFitToWidth(bool fit)
+{
+    m_fit = fit;
+    applyZoom();
+}
+
+void CPreviewPane::applyZoom()
+{
     // A view without its page would make one of the engine's default profile to zoom.
-    if (m_view)
-        m_view->setZoomFactor(factor);
+    if (!m_view || !m_page)
+        return;
+    // The engine zooms from a quarter up; a page that grows with its window cannot shrink it
+    // further. A page scaled down may still be taller than the pane: its scroll bar keeps room.
+    constexpr qreal kSmallest = 0.25;
+    constexpr int kScrollBar = 16;
+    qreal zoom = m_zoom;
+    const int room = m_view->width() - kScrollBar;
+    if (m_fit && m_contentWidth > 0 && room > 0 && m_contentWidth * zoom > m_view->width())
+        zoom = std::max(kSmallest, qreal(room) / m_contentWidth);
+    // Set each time: a new page may start at the engine's own zoom.
+    m_view->setZoomFactor(zoom);
+}
+
+bool CPreviewPane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::Resize)
+        applyZoom();
+    return QWidget::eventFilter(watched, event);
 }
 
 void CPreviewPane::showEvent(QShowEvent *event)

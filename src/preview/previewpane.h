@@ -51,7 +51,12 @@ public:
     // Renders now if shown, otherwise when next shown.
     void UpdateNow();
 
+    // The learner's zoom of the pane.
     void SetZoomFactor(qreal factor);
+    // Whether a page wider than the pane is scaled down to fit it (else shown at the learner's
+    // zoom, scrolled).
+    void SetFitToWidth(bool fit);
+    bool FitsToWidth() const { return m_fit; }
     // Made when the pane is first shown.
     QWebEngineView *View() const { return m_view; }
     QListWidget *MessageList() const { return m_list; }
@@ -68,6 +73,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void ensureView();
@@ -75,6 +81,7 @@ private:
     void replacePage(CRendererWatchdog::Reason reason);
     void onConsoleMessage(int level, const QString &message, int line, const QString &sourceId);
     void showMessages();
+    void applyZoom();
 
     CPreviewState *m_state;
     CLessonRequestFilter *m_interceptor = nullptr;
@@ -91,4 +98,6 @@ private:
     QString m_rendered; // the text last handed to the engine
     bool m_dirty = true;
     qreal m_zoom = 1.0;
+    bool m_fit = true;
+    int m_contentWidth = 0; // the page's width in CSS pixels, as it reported it
 };

@@ -6,10 +6,10 @@
 #include "frame/smartsplitter.h"
 #include "frame/statusbar.h"
 #include "lesson/bolto.h"
+#include "lesson/lessonlocation.h"
 #include "lesson/stepstate.h"
 #include "platform/clipboard.h"
 #include "platform/lessonfolder.h"
-#include "platform/lessonroots.h"
 #include "platform/messagebox.h"
 #include "platform/popupmenu.h"
 #include "platform/qtcodepage.h"
@@ -53,10 +53,10 @@ void CHTML5View::NavigateToStartPage()
         return;
     }
     // The lesson's pages may use the files of its folder and nothing else, and only a folder that
-    // really lies inside its lesson root (the program directory or the user's) is shown at all.
+    // really lies inside its lesson root (beside the lesson file, the program directory, the
+    // user's or the machine's) is shown at all.
     const QString name = LessonFolderPath(theLesson.m_folderName);
-    const std::optional<QString> folder = ResolveLessonFolder(
-        name, {LessonRootFor(FromPath(ProgramDirectory()), theLesson.m_folderName)});
+    const std::optional<QString> folder = TheLessonFolder();
     if (!folder) {
         ConfineTo({});
         ShowNotice(qs(Str::FolderRefusedTitle),
@@ -270,11 +270,9 @@ void CHTML5View::NavigateToPage(int page)
 {
     if (page < 0 || theLesson.m_folderName.empty())
         return;
-    // The folder the first page came from, found and confined the same way: it may lie in the
-    // user's lesson root. A refused folder has had its notice already.
-    const std::optional<QString> folder =
-        ResolveLessonFolder(LessonFolderPath(theLesson.m_folderName),
-                            {LessonRootFor(FromPath(ProgramDirectory()), theLesson.m_folderName)});
+    // The folder the first page came from, found and confined the same way. A refused folder
+    // has had its notice already.
+    const std::optional<QString> folder = TheLessonFolder();
     if (!folder)
         return;
     ConfineTo(*folder);

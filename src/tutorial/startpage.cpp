@@ -1,9 +1,12 @@
 #include "tutorial/startpage.h"
 
+#include "app/paths.h"
 #include "lesson/archive.h"
 #include "lesson/bolto.h"
 #include "lesson/html5doc.h"
 #include "platform/lessonfolder.h"
+#include "platform/lessonroots.h"
+#include "platform/qtcodepage.h"
 #include "platform/regularfile.h"
 #include "resources/texts.h"
 
@@ -45,37 +48,53 @@ QString pageTitle(const QString &path)
     return shortened(QTextDocumentFragment::fromHtml(match.captured(1)).toPlainText());
 }
 
-LessonSummary summarise(const QString &directory, const QString &path)
+// The lesson in the file at `path`, read bounded; nothing when it is no readable lesson.
+std::optional<CBolto> readLesson(const QString &path)
 {
-    LessonSummary lesson;
-    lesson.path = path;
-    lesson.title = QFileInfo(path).completeBaseName();
-    lesson.steps = -1;
     const std::optional<QByteArray> bytes = ReadRegularFile(path, kMaxLessonBytes + 1);
     if (!bytes || bytes->size() > kMaxLessonBytes)
-        return lesson;
+        return std::nullopt;
     CBolto read;
     try {
         CArchive ar(std::string_view(bytes->constData(), size_t(bytes->size())));
         read.Serialize(ar);
     } catch (const std::exception &) {
-        return lesson;
+        return std::nullopt;
     }
+    return read;
+}
+
+// The title `lesson`, read from `path`, carries in its folder: found as the tutorial pane finds
+// the folder (beside the file first, then the lesson roots) and through the same check.
+QString titleOf(const CBolto &lesson, const QString &path)
+{
+    const QString directory = QFileInfo(path).absolutePath();
+    const QString folder = LessonFolderPath(lesson.m_folderName);
+    const std::optional<QString> resolved = ResolveLessonFolder(
+        folder, {LessonRootFor(FromPath(ProgramDirectory()), lesson.m_folderName, directory)});
+    if (!resolved)
+        return {};
+    const QString title = LessonFolderTitle(*resolved);
+    return title.isEmpty() ? pageTitle(*resolved + QStringLiteral("/html/index0.html")) : title;
+}
+
+LessonSummary summarise(const QString &path)
+{
+    LessonSummary lesson;
+    lesson.path = path;
+    lesson.title = QFileInfo(path).completeBaseName();
+    lesson.steps = -1;
+    const std::optional<CBolto> read = readLesson(path);
+    if (!read)
+        return lesson;
     // A closing page that neither brings nor marks a line is no step.
-    for (int page = 0; page < read.GetPageCount(); ++page) {
-        if (!read.GetPageText(page).empty() || read.GetArrowCount(page) > 0)
+    for (int page = 0; page < read->GetPageCount(); ++page) {
+        if (!read->GetPageText(page).empty() || read->GetArrowCount(page) > 0)
             lesson.stepPages.append(page);
     }
     lesson.steps = int(lesson.stepPages.size());
-    const QString folder = LessonFolderPath(read.m_folderName);
-    if (IsBelowProgramDirectory(folder)) {
-        const QString folderPath = QDir(directory).filePath(folder);
-        QString title = LessonFolderTitle(folderPath);
-        if (title.isEmpty())
-            title = pageTitle(folderPath + QStringLiteral("/html/index0.html"));
-        if (!title.isEmpty())
-            lesson.title = title;
-    }
+    if (const QString title = titleOf(*read, path); !title.isEmpty())
+        lesson.title = title;
     return lesson;
 }
 
@@ -129,6 +148,12 @@ QString LessonFolderTitle(const QString &lessonFolder)
     return shortened(QJsonDocument::fromJson(*bytes).object().value("title").toString());
 }
 
+QString LessonTitle(const QString &lessonFile)
+{
+    const std::optional<CBolto> lesson = readLesson(lessonFile);
+    return lesson ? titleOf(*lesson, lessonFile) : QString();
+}
+
 bool IsLessonFinished(const LessonSummary &lesson, const LessonSaved &saved)
 {
     return lesson.steps > 0 && doneStepCount(lesson, saved) == lesson.steps;
@@ -141,7 +166,7 @@ QList<LessonSummary> ListLessons(const QString &directory)
     const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Readable, QDir::Name);
     for (const QFileInfo &info : files) {
         if (CHTML5Doc::HasLessonExtension(info.fileName()))
-            lessons.append(summarise(directory, info.absoluteFilePath()));
+            lessons.append(summarise(info.absoluteFilePath()));
     }
     return lessons;
 }

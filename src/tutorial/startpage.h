@@ -33,6 +33,11 @@ QList<LessonSummary> ListLessons(const QString &directory);
 // the lesson tool); empty when there is none.
 QString LessonFolderTitle(const QString &lessonFolder);
 
+// The title of the lesson in the file `lessonFile`, as its card shows it (the lesson.json title,
+// else the first page's <title>); empty when the file is no lesson or its folder has no title.
+// Reads only regular files, each bounded.
+QString LessonTitle(const QString &lessonFile);
+
 // Whether every step of the lesson is done.
 bool IsLessonFinished(const LessonSummary &lesson, const LessonSaved &saved);
 
