@@ -183,3 +183,13 @@ function replayWebGL(program, frameCount) {
   }
   return record;
 }
+
+// The last drawing of a replay: its shaders' texts, attributes and uniforms. A mistake the
+// browser found in the shaders is thrown with its explanation, so a test fails with it.
+function lastDrawing(record) {
+  if (record.glslError) {
+    throw new Error(record.glslError);
+  }
+  var none = { vertex: "", fragment: "", attributes: {}, uniforms: {} };
+  return record.draws.length > 0 ? record.draws[record.draws.length - 1] : none;
+}

@@ -5,15 +5,7 @@ var recording = new Promise(function (resolve, reject) {
   script.onerror = function () { reject(new Error("glrecorder.js がレッスンのフォルダーにありません")); };
   document.head.appendChild(script);
 });
-// The shaders of the last drawing; a mistake the browser found in them fails every test with its
-// explanation.
-async function lastDraw() {
-  var record = await recording;
-  if (record.glslError) {
-    throw new Error(record.glslError);
-  }
-  return record.draws.length > 0 ? record.draws[record.draws.length - 1] : { vertex: "", fragment: "" };
-}
+
 function varyings(text) {
   var names = [];
   var pattern = /varying\s+vec3\s+(\w+)\s*;/g;
@@ -24,11 +16,13 @@ function varyings(text) {
 }
 
 check("フラグメントシェーダーに、頂点シェーダーと同じ varying vec3 vColor; がありません", async function () {
-  var draw = await lastDraw();
+  var record = await recording;
+  var draw = lastDrawing(record);
   return varyings(draw.fragment).some(function (name) { return varyings(draw.vertex).indexOf(name) >= 0; });
 });
 check("gl_FragColor に vColor の色が使われていません（vec4(vColor, 1.0)）", async function () {
-  var draw = await lastDraw();
+  var record = await recording;
+  var draw = lastDrawing(record);
   var color = /gl_FragColor\s*=([^;]*);/.exec(draw.fragment);
   return color !== null && varyings(draw.fragment).some(function (name) {
     return new RegExp("\\b" + name + "\\b").test(color[1]);

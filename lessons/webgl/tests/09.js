@@ -5,9 +5,10 @@ var recording = new Promise(function (resolve, reject) {
   script.onerror = function () { reject(new Error("glrecorder.js がレッスンのフォルダーにありません")); };
   document.head.appendChild(script);
 });
+
 async function colors() {
-  var draws = (await recording).draws;
-  return draws.length > 0 ? draws[draws.length - 1].attributes.color || null : null;
+  var record = await recording;
+  return lastDrawing(record).attributes.color || null;
 }
 
 check("色のデータ（3 つの頂点 × 赤・緑・青で 9 つの数）をバッファーに送っていません", async function () {

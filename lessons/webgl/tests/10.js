@@ -5,6 +5,7 @@ var recording = new Promise(function (resolve, reject) {
   script.onerror = function () { reject(new Error("glrecorder.js がレッスンのフォルダーにありません")); };
   document.head.appendChild(script);
 });
+
 function framesWith(list) {
   return list.map(function (item) { return item.frame; }).filter(function (frame, i, all) {
     return frame > 0 && all.indexOf(frame) === i;

@@ -5,14 +5,10 @@ var recording = new Promise(function (resolve, reject) {
   script.onerror = function () { reject(new Error("glrecorder.js がレッスンのフォルダーにありません")); };
   document.head.appendChild(script);
 });
-// The vertex shader of the program that drew last; a mistake the browser found in the shaders
-// fails every test with its explanation.
+
 async function vertexShader() {
   var record = await recording;
-  if (record.glslError) {
-    throw new Error(record.glslError);
-  }
-  return record.draws.length > 0 ? record.draws[record.draws.length - 1].vertex : "";
+  return lastDrawing(record).vertex;
 }
 
 check("頂点シェーダーに uniform float angle; がありません", async function () {
@@ -24,6 +20,6 @@ check("uniform float angle; は main の外（attribute の行の並び）に書
   return declared >= 0 && declared < text.search(/void\s+main/);
 });
 check("JavaScript から送った時間が angle に届いていません", async function () {
-  var draws = (await recording).draws;
-  return draws.some(function (draw) { return typeof draw.uniforms.angle === "number"; });
+  var record = await recording;
+  return typeof lastDrawing(record).uniforms.angle === "number";
 });

@@ -5,14 +5,10 @@ var recording = new Promise(function (resolve, reject) {
   script.onerror = function () { reject(new Error("glrecorder.js がレッスンのフォルダーにありません")); };
   document.head.appendChild(script);
 });
-// The vertex shader of the program that drew last; a mistake the browser found in the shaders
-// fails every test with its explanation.
+
 async function vertexShader() {
   var record = await recording;
-  if (record.glslError) {
-    throw new Error(record.glslError);
-  }
-  return record.draws.length > 0 ? record.draws[record.draws.length - 1].vertex : "";
+  return lastDrawing(record).vertex;
 }
 
 check("gl_Position の計算に angle（回転）が使われていません", async function () {

@@ -5,6 +5,7 @@ var recording = new Promise(function (resolve, reject) {
   script.onerror = function () { reject(new Error("glrecorder.js がレッスンのフォルダーにありません")); };
   document.head.appendChild(script);
 });
+
 // Each challenge passes once the learner has changed the finished program that way.
 // Compared as 32-bit numbers, the precision the GPU gets them in.
 function same(a, b) {
