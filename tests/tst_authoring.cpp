@@ -380,6 +380,21 @@ void TestAuthoring::schemaMatchesTheTool()
     // What the tool refuses as a folder, the schema refuses too.
     for (const char *outside : {"../t", "/t", "t/../..", "."})
         QVERIFY2(!folder.match(outside).hasMatch(), outside);
+
+    // The lesson that follows is a file name the tool and the schema take alike.
+    const QRegularExpression next(properties.value("next").toObject().value("pattern").toString());
+    QVERIFY(next.isValid());
+    for (const char *name :
+         {"game.blsh", "../game.blsh", "a/game.blsh", ".blsh", "game.html", "a\\game.blsh"}) {
+        QJsonObject settings{{"title", "T"}, {"folder", "t"}, {"next", name}};
+        writeFiles(dir.path(), goodLesson());
+        writeFiles(dir.path(),
+                   {{"lesson.json", QString::fromUtf8(QJsonDocument(settings).toJson())}});
+        CSourceFolder source;
+        source.Read(dir.path());
+        const bool refused = source.Faults().join('\n').contains("\"next\"");
+        QVERIFY2(refused == !next.match(name).hasMatch(), name);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAuthoring)

@@ -43,6 +43,12 @@ private slots:
     void watchSeesNewLessonFiles();
     void memoryIsBounded_data();
     void memoryIsBounded();
+    void stepTestCommands_data();
+    void stepTestCommands();
+    void checkProvesTestsRedGreen();
+    void buildWritesTestsAndExtras();
+    void extrasFaults_data();
+    void extrasFaults();
 
 private:
     ToolResult run(const QStringList &arguments, const QString &in = {});
@@ -51,6 +57,9 @@ private:
     QByteArray read(const QString &relative) const;
     // A source folder `name` whose step N's program is `programs[N - 1]`, a page per step.
     void makeLesson(const QString &name, const QStringList &programs);
+    // A lesson with tests: a heading (step 1), a paragraph the learner writes (step 2, an
+    // exercise with a hint), a line without tests (step 3), and a closing page with a challenge.
+    void makeTestedLesson(const QString &name);
 
     QTemporaryDir m_dir;
     QString m_tool;
@@ -626,6 +635,241 @@ void TestToolAuthoring::memoryIsBounded()
                                                       .arg(input >> 20)));
     if (command == "build")
         QCOMPARE(QFileInfo(path("big/build/big/model.bin")).size(), qint64(160) << 20);
+}
+
+void TestToolAuthoring::makeTestedLesson(const QString &name)
+{
+    makeLesson(name, {"<h1>Hi</h1>\n", "<h1>Hi</h1>\n<p id=\"m\">me</p>\n",
+                      "<h1>Hi</h1>\n<p id=\"m\">me</p>\n<hr>\n"});
+    write(name + "/lesson.json", QString("{\"title\": \"T\", \"folder\": \"%1\", "
+                                         "\"exercises\": [2], \"next\": \"game two.blsh\"}\n")
+                                     .arg(name)
+                                     .toUtf8());
+    write(name + "/template.html", "<h1>{{step}} {{title}}</h1>{{body}}{{task}}{{next}}"
+                                   "<nav>{{links}}</nav>\n");
+    write(name + "/pages/end.md", "# Done\n\nAdd a list.\n");
+    write(name + "/tests/01.js", "check('h1 missing', () => $('h1') !== null);\n");
+    write(name + "/tests/02.js", "check('no paragraph', () => text('#m') === 'me');\n"
+                                 "check('paragraph not after h1', () => "
+                                 "$('h1 + p') !== null);\n");
+    write(name + "/tests/end.js", "check('no list', () => $$('li').length > 0);\n");
+    write(name + "/hints/02.md", "Use <p id=\"m\">.\n\n");
+}
+
+void TestToolAuthoring::stepTestCommands_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("program"); // written as prog.html; empty: none
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("out");  // the lines of standard output
+    QTest::addColumn<QByteArray>("error"); // part of standard error
+
+    QTest::newRow("steps") << QStringList{"steps", "t"} << QByteArray() << 0
+                           << QStringList{"  1  add       1 tests   Step 1",
+                                          "  2  exercise  2 tests   Step 2",
+                                          "  3  add       0 tests   Step 3",
+                                          "  4  end       1 tests   Done"}
+                           << QByteArray();
+    QTest::newRow("steps of the built lesson")
+        << QStringList{"steps", "t/build/t.blsh"} << QByteArray() << 0
+        << QStringList{"  1  add       1 tests   Step 1", "  2  exercise  2 tests   Step 2",
+                       "  3  add       0 tests   Step 3", "  4  end       1 tests   Done"}
+        << QByteArray();
+    QTest::newRow("all pass, in another form")
+        << QStringList{"test", "t", "2", "prog.html"}
+        << QByteArray("<h1 class=x>Other</h1><p id='m'>  me </p>") << 0
+        << QStringList{"ok      no paragraph", "ok      paragraph not after h1"} << QByteArray();
+    QTest::newRow("built lesson, one fails")
+        << QStringList{"test", "t/build/t.blsh", "2", "prog.html"}
+        << QByteArray("<p id=m>me</p><h1>Hi</h1>") << 1
+        << QStringList{"ok      no paragraph", "failed  paragraph not after h1"} << QByteArray();
+    QTest::newRow("a throw shows its error")
+        << QStringList{"test", "t", "2", "prog.html"}
+        << QByteArray("<h1>Hi</h1><p id=m></p><script>Object.defineProperty(document."
+                      "getElementById('m'), 'textContent', {get() { throw new RangeError('mine'); "
+                      "}});</script>")
+        << 1 << QStringList{"failed  no paragraph (RangeError: mine)", "ok      paragraph"}
+        << QByteArray();
+    QTest::newRow("stopped") << QStringList{"test", "t", "1", "prog.html", "--time-limit", "1500"}
+                             << QByteArray("<script>for (;;) {}</script>") << 1 << QStringList()
+                             << QByteArray("t: step 1: ");
+    QTest::newRow("no tests") << QStringList{"test", "t", "3", "prog.html"} << QByteArray("<hr>")
+                              << 3 << QStringList() << QByteArray("step 3 has no tests");
+    QTest::newRow("no such step") << QStringList{"test", "t", "9", "prog.html"}
+                                  << QByteArray("<hr>") << 1 << QStringList()
+                                  << QByteArray("there is no step 9");
+}
+
+// What an author asks of one step's tests, of a source folder and of the lesson built from it.
+void TestToolAuthoring::stepTestCommands()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, program);
+    QFETCH(int, code);
+    QFETCH(QStringList, out);
+    QFETCH(QByteArray, error);
+    makeTestedLesson("t");
+    const ToolResult built = run({"build", "t"});
+    QVERIFY2(built.code == 0, built.err.constData());
+    if (!program.isEmpty())
+        write("prog.html", program);
+    const ToolResult result = run(arguments);
+    QVERIFY2(result.code == code, result.err.constData());
+    const QStringList lines = nonEmptyLines(result.out);
+    QCOMPARE(lines.size(), out.size());
+    for (int i = 0; i < out.size(); ++i)
+        QVERIFY2(lines.at(i).startsWith(out.at(i)), qPrintable(lines.at(i)));
+    QVERIFY2(result.err.contains(error), result.err.constData());
+}
+
+// Every test must pass after its step and fail before it; one that cannot fail, and one that
+// throws where it should pass, are named with their step, in the report and in --json.
+void TestToolAuthoring::checkProvesTestsRedGreen()
+{
+    makeTestedLesson("t");
+    const ToolResult clean = run({"check", "t"});
+    QVERIFY2(clean.code == 0, clean.out.constData());
+
+    write("t/tests/02.js", "check('no paragraph', () => text('#m') === 'me');\n"
+                           "check('no heading', () => $('h1') !== null);\n"
+                           "check('not red', () => $('#m').style.color === 'red');\n");
+    write("t/tests/end.js", "check('ok already', () => $('hr') !== null);\n");
+    const ToolResult result = run({"check", "t"});
+    QCOMPARE(result.code, 1);
+    const QStringList lines = nonEmptyLines(result.out);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines.at(0).startsWith(QString::fromUtf8(
+                 "t/ステップ 2 / 3 (tests/02.js): the test 「not red」 fails on the program "
+                 "after the step")),
+             qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(1).startsWith(QString::fromUtf8(
+                 "t/ステップ 2 / 3 (tests/02.js): the test 「no heading」 cannot fail")),
+             qPrintable(lines.at(1)));
+    QVERIFY2(lines.at(2).contains(QString::fromUtf8("「ok already」 cannot fail")),
+             qPrintable(lines.at(2)));
+
+    const QJsonObject report = QJsonDocument::fromJson(run({"check", "--json", "t"}).out).object();
+    QStringList codes;
+    for (const QJsonValue &finding : report.value("findings").toArray())
+        codes << QString("%1 %2 %3")
+                     .arg(finding.toObject().value("step").toInt())
+                     .arg(finding.toObject().value("code").toString(),
+                          finding.toObject().value("file").toString());
+    QCOMPARE(codes, (QStringList{"2 test-fails t/tests/02.js", "2 test-cannot-fail t/tests/02.js",
+                                 "4 test-cannot-fail t/tests/end.js"}));
+
+    // A test that throws where it should pass says why.
+    write("t/tests/02.js", "check('no paragraph', () => $('#gone').textContent === 'me');\n");
+    write("t/tests/end.js", "check('no list', () => $$('li').length > 0);\n");
+    const ToolResult thrown = run({"check", "t"});
+    QCOMPARE(thrown.code, 1);
+    QVERIFY2(thrown.out.contains("the test \xe3\x80\x8cno paragraph\xe3\x80\x8d throws on the "
+                                 "program after the step: TypeError"),
+             thrown.out.constData());
+}
+
+// The built lesson carries, beside its pages, each page's tests and hint and whether it is an
+// exercise; an exercise's page states the task without a snippet, and the closing page links
+// to the next lesson.
+void TestToolAuthoring::buildWritesTestsAndExtras()
+{
+    makeTestedLesson("t");
+    const ToolResult built = run({"build", "t"});
+    QVERIFY2(built.code == 0, built.err.constData());
+    const QJsonObject about = QJsonDocument::fromJson(read("t/build/t/html/lesson.json")).object();
+    const QJsonObject expected{{"title", "T"},
+                               {"next", "game two.blsh"},
+                               {"pages", QJsonArray{QJsonObject{{"title", "Step 1"},
+                                                                {"exercise", false},
+                                                                {"optional", false},
+                                                                {"hint", ""},
+                                                                {"tests", "tests/index0.js"}},
+                                                    QJsonObject{{"title", "Step 2"},
+                                                                {"exercise", true},
+                                                                {"optional", false},
+                                                                {"hint", "Use <p id=\"m\">."},
+                                                                {"tests", "tests/index1.js"}},
+                                                    QJsonObject{{"title", "Step 3"},
+                                                                {"exercise", false},
+                                                                {"optional", false},
+                                                                {"hint", ""},
+                                                                {"tests", ""}},
+                                                    QJsonObject{{"title", "Done"},
+                                                                {"exercise", true},
+                                                                {"optional", true},
+                                                                {"hint", ""},
+                                                                {"tests", "tests/index3.js"}}}}};
+    QCOMPARE(about, expected);
+    QCOMPARE(read("t/build/t/html/tests/index1.js"), read("t/tests/02.js"));
+    QCOMPARE(read("t/build/t/html/tests/index3.js"), read("t/tests/end.js"));
+    QVERIFY(!QFileInfo::exists(path("t/build/t/html/tests/index2.js")));
+
+    const QByteArray copyPage = read("t/build/t/html/index0.html");
+    const QByteArray exercisePage = read("t/build/t/html/index1.html");
+    QVERIFY(copyPage.contains("class=\"snippet"));
+    QVERIFY(exercisePage.contains("class=\"task exercise"));
+    QVERIFY2(!exercisePage.contains("class=\"snippet") && !exercisePage.contains("&lt;p id"),
+             exercisePage.constData());
+    QVERIFY(!exercisePage.contains("next-lesson"));
+    QVERIFY(read("t/build/t/html/index3.html")
+                .contains("<a class=\"next-lesson\" href=\"../../game%20two.blsh\">"));
+
+    // Tests taken away are taken out of the build too.
+    QVERIFY(QFile::remove(path("t/tests/end.js")));
+    QCOMPARE(run({"build", "t"}).code, 0);
+    QVERIFY(!QFileInfo::exists(path("t/build/t/html/tests/index3.js")));
+    const QJsonArray pages = QJsonDocument::fromJson(read("t/build/t/html/lesson.json"))
+                                 .object()
+                                 .value("pages")
+                                 .toArray();
+    QCOMPARE(pages.at(3).toObject().value("tests").toString(), QString());
+}
+
+void TestToolAuthoring::extrasFaults_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("code");
+
+    QTest::newRow("exercise without tests")
+        << "t/tests/02.js" << QByteArray("<remove>") << "exercise-no-tests";
+    QTest::newRow("exercise of no step")
+        << "t/lesson.json" << QByteArray(R"({"title": "T", "folder": "t", "exercises": [2, 7]})")
+        << "exercise-no-step";
+    QTest::newRow("exercises not numbers")
+        << "t/lesson.json" << QByteArray(R"({"title": "T", "folder": "t", "exercises": ["2"]})")
+        << "json-value";
+    QTest::newRow("tests of no step")
+        << "t/tests/05.js" << QByteArray("check('a', () => 1);") << "tests-extra";
+    QTest::newRow("tests badly named") << "t/tests/first.js" << QByteArray("x") << "tests-name";
+    QTest::newRow("tests too large")
+        << "t/tests/01.js" << QByteArray(256 * 1024 + 1, ' ') << "tests-too-large";
+    QTest::newRow("two hints for a step")
+        << "t/hints/02.txt" << QByteArray("again") << "hint-duplicate";
+    QTest::newRow("next with a folder")
+        << "t/lesson.json" << QByteArray(R"({"title": "T", "folder": "t", "next": "../x.blsh"})")
+        << "json-value";
+}
+
+// What the build refuses in a source's tests, hints and exercises, each with a code of its own.
+void TestToolAuthoring::extrasFaults()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, code);
+    makeTestedLesson("t");
+    if (content == "<remove>")
+        QVERIFY(QFile::remove(path(file)));
+    else
+        write(file, content);
+    const ToolResult result = run({"build", "--depfile", "deps", "t"});
+    QCOMPARE(result.code, 1);
+    const ToolResult checked = run({"check", "--json", "t"});
+    QStringList codes;
+    for (const QJsonValue &finding :
+         QJsonDocument::fromJson(checked.out).object().value("findings").toArray())
+        codes << finding.toObject().value("code").toString();
+    QVERIFY2(codes.contains(code), qPrintable(codes.join(' ')));
 }
 
 QTEST_GUILESS_MAIN(TestToolAuthoring)

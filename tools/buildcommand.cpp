@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
@@ -123,8 +124,23 @@ BuildResult build(const BuildPaths &paths)
     if (!source.m_style.isEmpty() &&
         !output.Write(lessonFolder + "/html/style.css", source.m_style, &why))
         return fail();
-    // The lesson file has no room for a title; the start page finds it beside the pages.
-    const QJsonObject about{{"title", source.m_title}};
+    // The lesson file has no room for a title, the steps' tests and hints, or the lesson that
+    // follows: the player finds them beside the pages.
+    QJsonArray extras;
+    const std::vector<CSourceFolder::Extras> pageExtras = source.PageExtras();
+    for (size_t i = 0; i < pageExtras.size(); ++i) {
+        const CSourceFolder::Extras &page = pageExtras[i];
+        const QString tests = page.tests.isEmpty() ? QString() : QString("tests/index%1.js").arg(i);
+        if (!tests.isEmpty() &&
+            !output.Write(lessonFolder + "/html/" + tests, page.tests.toUtf8(), &why))
+            return fail();
+        extras.append(QJsonObject{{"title", page.title},
+                                  {"exercise", page.exercise},
+                                  {"optional", page.optional},
+                                  {"hint", page.hint},
+                                  {"tests", tests}});
+    }
+    const QJsonObject about{{"title", source.m_title}, {"next", source.m_next}, {"pages", extras}};
     if (!output.Write(lessonFolder + "/html/lesson.json", QJsonDocument(about).toJson(), &why))
         return fail();
     if (source.m_hasFiles) {
@@ -176,7 +192,7 @@ BuildResult build(const BuildPaths &paths)
 QStringList watchedFolders(const QString &dir)
 {
     QStringList folders{dir};
-    for (const char *sub : {"/steps", "/pages"}) {
+    for (const char *sub : {"/steps", "/pages", "/tests", "/hints"}) {
         if (QFileInfo(dir + sub).isDir() && !QFileInfo(dir + sub).isSymLink())
             folders << dir + sub;
     }

@@ -5,6 +5,7 @@
 #include "lesson/bolto.h"
 #include "lessonchecker.h"
 #include "lessonsource.h"
+#include "lessontests.h"
 #include "platform/lessonfolder.h"
 #include "platform/qtcodepage.h"
 #include "safefile.h"
@@ -68,6 +69,34 @@ CheckedSource readSource(const QString &shown, const QString &programDir, CFindi
     result.read = true;
     return result;
 }
+// The steps' tests, red and green, in the web engine: only for a lesson that has tests, so a
+// lesson without them is checked as fast as before. A JSON source has none.
+void checkTests(const QString &shown, const QString &pagesDir, const CBolto &lesson,
+                CFindings &report)
+{
+    const QString path = QDir::cleanPath(QDir(shown).absolutePath());
+    if (QFileInfo(path).isDir()) {
+        if (!CSourceFolder::IsSourceFolder(path))
+            return;
+    } else if (path.endsWith(".json") || lesson.m_folderName.empty() ||
+               !QFileInfo::exists(QDir(pagesDir).filePath(LessonFolderPath(lesson.m_folderName) +
+                                                          "/html/lesson.json"))) {
+        return;
+    }
+    CTestedLesson tested;
+    if (!ReadTestedLesson(shown, pagesDir, tested)) {
+        report.Add({0, shown, shown, 0, 0, "tests-unreadable",
+                    "the steps' tests and hints could not be read (see above)", false});
+        return;
+    }
+    if (!tested.HasTests())
+        return;
+    CFindings found;
+    CheckTestsRedGreen(tested, found);
+    // A source's places are named within it, as its other findings are.
+    const QString prefix = QFileInfo(path).isDir() ? shown + '/' : QString();
+    report.AddAll(found, prefix, prefix);
+}
 } // namespace
 
 int RunCheck(const QStringList &arguments)
@@ -79,7 +108,9 @@ int RunCheck(const QStringList &arguments)
         "source (a folder of programs or a JSON source), which is then built and checked.\n"
         "With a source, every step is replayed from an empty program and compared with the\n"
         "source's program; without programs the check is reported as partial. Steps are named\n"
-        "as the learner sees them: \"ステップ n / N\". Notes (\"note:\") fail nothing.");
+        "as the learner sees them: \"ステップ n / N\". Notes (\"note:\") fail nothing.\n"
+        "A lesson with steps' tests has them run in the web engine, offscreen: each must pass\n"
+        "on the program after its step and fail on the program before it.");
     parser.addPositionalArgument("FILE", "the lesson file (.blsh) or its source");
     const QCommandLineOption programDir(
         "program-dir", "where the lesson folder lies (default: the folder of FILE)", "DIR");
@@ -152,6 +183,7 @@ int RunCheck(const QStringList &arguments)
             checker.CompareWithSource(source.source);
         checker.ReplaySteps(haveSource ? &source.source : nullptr);
         report.AddAll(checker.Findings());
+        checkTests(shown, fileIsSource ? QString() : pagesDir, lesson, report);
     }
 
     const bool ok = !report.HasFaults() && lessonKnown;

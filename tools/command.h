@@ -17,3 +17,6 @@ int RunExpected(const QStringList &arguments);
 int RunPropagate(const QStringList &arguments);
 int RunInsert(const QStringList &arguments);
 int RunRemove(const QStringList &arguments);
+// The steps' tests: the steps listed with their tests, and one step's tests run on a program.
+int RunSteps(const QStringList &arguments);
+int RunTest(const QStringList &arguments);

@@ -1,12 +1,16 @@
 #include "command.h"
 
+#include "lessontests.h"
 #include "platform/pathbytes.h"
 #include "toolio.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace {
 struct Command
@@ -27,6 +31,8 @@ constexpr Command kCommands[] = {
     {"propagate", "carry a change made to step N into every later step", RunPropagate},
     {"insert", "insert a new step after step N, renumbering the later ones", RunInsert},
     {"remove", "remove step N and its change, renumbering the later ones", RunRemove},
+    {"steps", "list the steps with their kind, tests and title", RunSteps},
+    {"test", "run the tests of step N against a program", RunTest},
 };
 
 QString description()
@@ -41,7 +47,15 @@ QString description()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The commands that may run steps' tests need the web engine, and with it a GUI
+    // application (offscreen, showing nothing); the others start as plain as they can.
+    const bool engine =
+        argc > 1 && (std::strcmp(argv[1], "test") == 0 || std::strcmp(argv[1], "check") == 0);
+    if (engine)
+        PrepareOffscreenEngine();
+    std::unique_ptr<QCoreApplication> application =
+        engine ? std::make_unique<QGuiApplication>(argc, argv)
+               : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName("bolto-lesson");
     QCoreApplication::setApplicationVersion(BOLTO_VERSION);
 
@@ -49,9 +63,10 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(description());
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(
-        "command", "dump, pack, check, build, new, install, expected, propagate, insert or remove",
-        "COMMAND [ARGS...]");
+    parser.addPositionalArgument("command",
+                                 "dump, pack, check, build, new, install, expected, propagate, "
+                                 "insert, remove, steps or test",
+                                 "COMMAND [ARGS...]");
     // Everything after the command word belongs to the command, its options included.
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     // Arguments are read as bytes, so that file names that are not UTF-8 open as they are.

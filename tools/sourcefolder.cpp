@@ -12,11 +12,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QUrl>
 
 #include <md4c-html.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -78,6 +81,33 @@ QString pre(const QString &cssClass, const QString &text)
     return QString("<pre class=\"%1\">\n%2</pre>").arg(cssClass, escapeHtml(text, false));
 }
 
+// An exercise states its task in the page text; the learner writes the change, and its tests
+// say when it is done.
+QString exerciseSection(const StepChange &change)
+{
+    static const char *kindNames[] = {"add", "replace", "delete"};
+    static const char *kindWords[] = {"追加", "書き換え", "削除"};
+    return QStringList{
+               QString("<section class=\"task exercise %1\">").arg(kindNames[change.kind]),
+               "<h2>自分で書いてみよう</h2>",
+               QString(
+                   "<p class=\"where\">書く場所：%1を%2（右のエディタの矢印が示しています）</p>")
+                   .arg(lineSpan(change.line, change.count), kindWords[change.kind]),
+               "<ol class=\"howto\">",
+               "<li>上の説明を読んで、右のエディタに<strong>自分で</"
+               "strong>書きます。このページをクリック"
+               "してもコードはコピーされません。</li>",
+               "<li>"
+               "書いたプログラムはテストで確かめられ、足りないところはプレビューの下に出ます。すべ"
+               "ての"
+               "テストが通ると<strong>「次へ」</strong>に進めます。</li>",
+               "<li>困ったら<strong>「ヒント」</strong>を使いましょう。</li>",
+               "</ol>",
+               "</section>"}
+               .join('\n') +
+           '\n';
+}
+
 QString taskSection(const StepChange &change, const QString &previousProgram)
 {
     static const char *kindNames[] = {"add", "replace", "delete"};
@@ -124,6 +154,16 @@ QString taskSection(const StepChange &change, const QString &previousProgram)
     }
     parts << "</section>";
     return parts.join('\n') + '\n';
+}
+
+// From a page (<root>/<folder>/html/) to the lesson beside this one (<root>/<next>).
+QString nextLessonLink(const QString &next)
+{
+    if (next.isEmpty())
+        return QString();
+    const QString href = QString::fromLatin1(QUrl::toPercentEncoding(next));
+    return QString("<a class=\"next-lesson\" href=\"../../%1\">次のレッスンへ →</a>")
+        .arg(escapeHtml(href, true));
 }
 
 // One pass, so a snippet that happens to contain "{{body}}" stays as it is.
@@ -282,12 +322,36 @@ bool CSourceFolder::readSettings(const CFolder &folder)
         return false;
     }
     // "$schema" names the schema for an editor; the tool has no use for it.
-    static const QStringList keys = {"title", "folder", "replace", "$schema"};
+    static const QStringList keys = {"title", "folder", "replace", "exercises", "next", "$schema"};
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (!keys.contains(it.key()))
             fault("lesson.json", 0, "lesson.json", "json-unknown-key",
-                  QString("unknown key \"%1\"; a lesson source has title, folder, replace")
+                  QString("unknown key \"%1\"; a lesson source has title, folder, replace, "
+                          "exercises, next")
                       .arg(it.key()));
+    }
+    const QJsonValue exercises = object.value("exercises");
+    if (!exercises.isUndefined() && !exercises.isArray())
+        fault("lesson.json", 0, "lesson.json", "json-value",
+              "\"exercises\" must be a list of step numbers such as [3, 7]");
+    for (const QJsonValue &value : exercises.toArray()) {
+        const double number = value.toDouble(-1);
+        if (!value.isDouble() || number < 1 || number > 1000000 || number != int(number))
+            fault("lesson.json", 0, "lesson.json", "json-value",
+                  "exercises: each is a step number, as 「ステップ N」 counts it, such as 3");
+        else
+            m_exerciseNumbers.insert(int(number));
+    }
+    const QJsonValue next = object.value("next");
+    m_next = next.toString();
+    // A file beside this lesson's: the link goes from the pages up to the lesson root.
+    if (!next.isUndefined() &&
+        (!next.isString() || !m_next.endsWith(".blsh") || m_next.contains('/') ||
+         m_next.contains('\\') || m_next.startsWith('.') || m_next.contains(QChar(0)))) {
+        fault("lesson.json", 0, "lesson.json", "json-value",
+              "\"next\" must be the file name of the lesson that follows, such as "
+              "\"game.blsh\", without a folder");
+        m_next.clear();
     }
     static const QRegularExpression range("^\\s*(\\d{1,6})\\s*-\\s*(\\d{1,6})\\s*$");
     const QJsonObject widen = object.value("replace").toObject();
@@ -616,6 +680,121 @@ void CSourceFolder::readFiles(const CFolder &folder)
               "index.html is the name of the learner's program; the lesson cannot bring its own");
 }
 
+void CSourceFolder::readExtraFolder(const CFolder &folder, const QString &name,
+                                    const QStringList &suffixes, bool hints)
+{
+    int error = 0;
+    const CFolder sub = folder.Child(name, false, &error);
+    if (!sub.IsOpen()) {
+        if (error != ENOENT)
+            fault(name + "/", 0, name, "folder-not-real",
+                  QString("%1; the source's folders are read only when they are real folders")
+                      .arg(EntryKindName(folder, name)));
+        return;
+    }
+    const QString kind = hints ? QString("hint") : QString("tests");
+    std::vector<CFolderEntry> entries;
+    ListFolder(sub, entries, &error);
+    std::map<int, Step *> byNumber;
+    for (Step &step : m_steps)
+        byNumber[step.number] = &step;
+    std::set<int> seen;
+    for (const CFolderEntry &entry : entries) {
+        const QString relative = name + "/" + entry.name;
+        const QString suffix = entry.name.mid(entry.name.lastIndexOf('.'));
+        const bool closing = entry.name.startsWith("end.");
+        const int number = closing ? m_lastNumber + 1 : StepFileNumber(entry.name);
+        if (entry.kind != CFolderEntry::file) {
+            fault(relative, std::max(number, 0), relative, "file-not-regular",
+                  QString("%1, not a regular file; the source is read from regular files only")
+                      .arg(EntryKindName(sub, entry.name)));
+            continue;
+        }
+        if (number < 1 || !suffixes.contains(suffix) || (closing && entry.name.count('.') != 1)) {
+            fault(relative, 0, relative, kind + "-name",
+                  QString("named by its step's number, such as %1/01%2, or %1/end%2 for the "
+                          "closing page")
+                      .arg(name, suffixes.first()));
+            continue;
+        }
+        const auto step = byNumber.find(number);
+        if (!closing && step == byNumber.end()) {
+            if (!m_missingNumbers.contains(number))
+                fault(relative, number, relative, kind + "-extra",
+                      QString("there is no steps/%1 program for it").arg(twoDigits(number)));
+            continue;
+        }
+        if (closing && !m_closing) {
+            fault(relative, number, relative, kind + "-extra",
+                  "there is no closing page (pages/end.md) for it");
+            continue;
+        }
+        if (!seen.insert(number).second) {
+            fault(relative, number, relative, kind + "-duplicate",
+                  QString("a second %1 for the same page").arg(kind));
+            continue;
+        }
+        QString text;
+        if (!readText(sub, relative, number, text))
+            continue;
+        const qsizetype limit = hints ? kHintLimit : kTestsLimit;
+        if (text.toUtf8().size() > limit) {
+            fault(relative, number, relative, kind + "-too-large",
+                  QString("larger than %1 KB, which the player does not read").arg(limit / 1024));
+            continue;
+        }
+        if (hints)
+            text = text.trimmed();
+        QString &field = closing ? (hints ? m_closingHint : m_closingTests)
+                                 : (hints ? step->second->hint : step->second->tests);
+        field = text;
+    }
+}
+
+void CSourceFolder::readExtras(const CFolder &folder)
+{
+    readExtraFolder(folder, "tests", {".js"}, false);
+    readExtraFolder(folder, "hints", {".md", ".txt"}, true);
+    for (const int number : m_exerciseNumbers) {
+        const auto step = std::find_if(m_steps.begin(), m_steps.end(),
+                                       [number](const Step &s) { return s.number == number; });
+        if (step == m_steps.end()) {
+            fault("lesson.json", 0, "lesson.json", "exercise-no-step",
+                  QString("exercises: there is no step %1").arg(number));
+            continue;
+        }
+        step->exercise = true;
+        if (step->tests.isEmpty())
+            fault(stepWhere(*step), number, "lesson.json", "exercise-no-tests",
+                  QString("an exercise is done when its tests pass; write tests/%1.js")
+                      .arg(twoDigits(number)));
+    }
+    if (!m_next.isEmpty() && !m_closing)
+        note("lesson.json", 0, "lesson.json", "next-without-end",
+             "the link to the next lesson shows on the closing page, and there is none "
+             "(pages/end.md)");
+}
+
+bool CSourceFolder::HasTests() const
+{
+    return !m_closingTests.isEmpty() ||
+           std::any_of(m_steps.begin(), m_steps.end(),
+                       [](const Step &step) { return !step.tests.isEmpty(); });
+}
+
+std::vector<CSourceFolder::Extras> CSourceFolder::PageExtras() const
+{
+    std::vector<Extras> extras;
+    for (const Step &step : m_steps)
+        extras.push_back({step.page ? step.page->title : QString(), step.exercise, false,
+                          step.tests, step.hint});
+    // The closing page's challenges: written by the learner, and nothing waits on them.
+    if (m_closing)
+        extras.push_back(
+            {m_closing->title, !m_closingTests.isEmpty(), true, m_closingTests, m_closingHint});
+    return extras;
+}
+
 bool CSourceFolder::Read(const QString &dir)
 {
     m_dir = QDir::cleanPath(QDir(dir).absolutePath());
@@ -633,6 +812,7 @@ bool CSourceFolder::Read(const QString &dir)
     if (!m_steps.empty())
         readPages(folder);
     readFiles(folder);
+    readExtras(folder);
 
     struct stat st;
     if (fstatat(folder.Fd(), "template.html", &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -747,8 +927,11 @@ std::vector<QByteArray> CSourceFolder::RenderPages() const
             {"step", isStep ? StepLabel(m_steps[i].number) : QString("完成")},
             {"title", escapeHtml(page.title, true)},
             {"body", page.bodyHtml},
-            {"task", isStep ? taskSection(m_steps[i].change, previousProgram) : QString()},
-            {"links", links.join('\n')}};
+            {"task", !isStep               ? QString()
+                     : m_steps[i].exercise ? exerciseSection(m_steps[i].change)
+                                           : taskSection(m_steps[i].change, previousProgram)},
+            {"links", links.join('\n')},
+            {"next", isStep ? QString() : nextLessonLink(m_next)}};
         const QString html = fillTemplate(m_template, fields);
         result.push_back(html.toUtf8());
         if (isStep)

@@ -4,14 +4,20 @@
 // step; the tool computes the rest (kinds, lines, counts, snippets and the tutorial pages).
 //
 //   lesson.json      {"title": "<shown on every page>", "folder": "<the lesson folder's name>",
-//                     "replace": {"7": "10-13"}}   (optional: step 7 replaces lines 10-13 whole)
+//                     "replace": {"7": "10-13"},   (optional: step 7 replaces lines 10-13 whole)
+//                     "exercises": [3, 7],         (optional: the learner writes steps 3 and 7)
+//                     "next": "game.blsh"}         (optional: the lesson that follows this one)
 //   steps/01.html    the program after step 1, steps/02.html after step 2, ... (UTF-8)
 //   pages/01.md      "# <page title>", a blank line, then the page text in Markdown
 //   pages/01.html    ... or the text in HTML
 //   pages/end.md     optional closing page shown after the last step
 //   template.html    the page frame: {{lesson}} {{step}} {{title}} {{body}} {{task}} {{links}}
+//                    {{next}} (the link to the next lesson, on the closing page)
 //   style.css        copied next to the pages
 //   files/           the lesson's own pictures and scripts, copied into the lesson folder
+//   tests/01.js      optional tests of step 1, run against the learner's program; tests/end.js
+//                    the closing page's challenges
+//   hints/01.md      optional hint for step 1 (or .txt), kept as plain text; hints/end.md
 //
 // The folder may come from anyone: only regular files are read, never through a link, and each
 // at most kFileLimit bytes.
@@ -28,6 +34,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 class CFolder;
@@ -50,10 +57,25 @@ public:
         bool changeKnown = false; // `change` was computed from the step before it
         StepChange change;
         std::optional<Page> page;
+        bool exercise = false; // listed in "exercises": the learner writes it
+        QString tests;         // tests/NN.js, empty: none
+        QString hint;          // hints/NN.md or .txt
+    };
+    // What a page of the built lesson carries beside the lesson file (CLessonSteps reads it).
+    struct Extras
+    {
+        QString title;
+        bool exercise = false;
+        bool optional = false;
+        QString tests;
+        QString hint;
     };
 
     // Larger source files are refused unread.
     static constexpr qint64 kFileLimit = qint64(64) << 20;
+    // What the player reads of one page's tests, and what a hint is kept within.
+    static constexpr qint64 kTestsLimit = 256 * 1024;
+    static constexpr qint64 kHintLimit = 16 * 1024;
 
     // Whether `path` is a folder with a lesson.json (as opposed to a file).
     static bool IsSourceFolder(const QString &path);
@@ -70,6 +92,9 @@ public:
     CLessonSource ToSource() const;
     // The tutorial pages index0.html, index1.html, ... in order.
     std::vector<QByteArray> RenderPages() const;
+    // Per page, in the same order: title, exercise, tests and hint.
+    std::vector<Extras> PageExtras() const;
+    bool HasTests() const;
 
     // Every file the build reads, for rebuilding on change.
     QStringList InputFiles() const { return m_inputs; }
@@ -88,6 +113,9 @@ public:
     QByteArray m_style;
     std::vector<Step> m_steps; // by number
     std::optional<Page> m_closing;
+    QString m_closingTests; // tests/end.js: the closing page's challenges
+    QString m_closingHint;
+    QString m_next;                             // the next lesson's file name, empty: none
     std::map<int, std::pair<int, int>> m_widen; // step number -> lines to replace whole
     // Whether files/ is there (a real folder), and the regular files below it, relative.
     bool m_hasFiles = false;
@@ -103,6 +131,10 @@ private:
     void computeSteps();
     void readPages(const CFolder &folder);
     void readFiles(const CFolder &folder);
+    // tests/ and hints/, and the exercises lesson.json names.
+    void readExtras(const CFolder &folder);
+    void readExtraFolder(const CFolder &folder, const QString &name, const QStringList &suffixes,
+                         bool hints);
     std::optional<Page> readPage(const CFolder &pages, const QString &name, int step);
     // A source file as text: UTF-8 without its byte order mark, with LF line ends.
     bool readText(const CFolder &folder, const QString &relative, int step, QString &text);
@@ -113,6 +145,7 @@ private:
     QStringList m_inputs;
     int m_lastNumber = 0;
     QList<int> m_missingNumbers; // gaps in the step numbers
+    std::set<int> m_exerciseNumbers;
 };
 
 // Step and page files are named by number: "01.html", "2.js", "10.md"; -1 for other names.
