@@ -341,30 +341,35 @@ void TestAuthoring::schemaMatchesTheTool()
     QCOMPARE(schema.value("required").toArray(), (QJsonArray{"title", "folder"}));
     QCOMPARE(schema.value("additionalProperties").toBool(true), false);
 
-    // Each key the schema allows is one the tool takes without a word; any other is named.
+    // What the tool says of a good lesson with these settings.
     QTemporaryDir dir;
-    for (const QString &key : properties.keys() + QStringList{"pages"}) {
-        QJsonObject settings{{"title", "T"}, {"folder", "t"}};
-        if (!settings.contains(key))
-            settings.insert(key, key == "replace" ? QJsonValue(QJsonObject{{"2", "1-2"}})
-                                                  : QJsonValue("x"));
+    const auto faultsWith = [&dir](const QJsonObject &settings) {
         writeFiles(dir.path(), goodLesson());
         writeFiles(dir.path(),
                    {{"lesson.json", QString::fromUtf8(QJsonDocument(settings).toJson())}});
         CSourceFolder source;
         source.Read(dir.path());
-        const bool unknown = source.Faults().join('\n').contains("unknown key");
+        return source.Faults().join('\n');
+    };
+    // Each key the schema allows is one the tool takes without a word; any other is named.
+    for (const QString &key : properties.keys() + QStringList{"pages"}) {
+        QJsonObject settings{{"title", "T"}, {"folder", "t"}};
+        if (!settings.contains(key))
+            settings.insert(key, key == "replace" ? QJsonValue(QJsonObject{{"2", "1-2"}})
+                                                  : QJsonValue("x"));
+        const bool unknown = faultsWith(settings).contains("unknown key");
         QVERIFY2(unknown == !properties.contains(key), qPrintable(key));
     }
 
     const QRegularExpression folder(
         properties.value("folder").toObject().value("pattern").toString());
+    const QRegularExpression next(properties.value("next").toObject().value("pattern").toString());
     const QJsonObject replace = properties.value("replace").toObject();
     const QRegularExpression step(
         replace.value("propertyNames").toObject().value("pattern").toString());
     const QRegularExpression lines(
         replace.value("additionalProperties").toObject().value("pattern").toString());
-    QVERIFY(folder.isValid() && step.isValid() && lines.isValid());
+    QVERIFY(folder.isValid() && step.isValid() && lines.isValid() && next.isValid());
     for (const QString &lesson :
          QDir(root + "/lessons").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile json(root + "/lessons/" + lesson + "/lesson.json");
@@ -376,23 +381,18 @@ void TestAuthoring::schemaMatchesTheTool()
         for (auto it = widen.begin(); it != widen.end(); ++it)
             QVERIFY(step.match(it.key()).hasMatch() &&
                     lines.match(it.value().toString()).hasMatch());
+        if (settings.contains("next"))
+            QVERIFY2(next.match(settings.value("next").toString()).hasMatch(), qPrintable(lesson));
     }
     // What the tool refuses as a folder, the schema refuses too.
     for (const char *outside : {"../t", "/t", "t/../..", "."})
         QVERIFY2(!folder.match(outside).hasMatch(), outside);
 
     // The lesson that follows is a file name the tool and the schema take alike.
-    const QRegularExpression next(properties.value("next").toObject().value("pattern").toString());
-    QVERIFY(next.isValid());
     for (const char *name :
          {"game.blsh", "../game.blsh", "a/game.blsh", ".blsh", "game.html", "a\\game.blsh"}) {
-        QJsonObject settings{{"title", "T"}, {"folder", "t"}, {"next", name}};
-        writeFiles(dir.path(), goodLesson());
-        writeFiles(dir.path(),
-                   {{"lesson.json", QString::fromUtf8(QJsonDocument(settings).toJson())}});
-        CSourceFolder source;
-        source.Read(dir.path());
-        const bool refused = source.Faults().join('\n').contains("\"next\"");
+        const bool refused =
+            faultsWith({{"title", "T"}, {"folder", "t"}, {"next", name}}).contains("\"next\"");
         QVERIFY2(refused == !next.match(name).hasMatch(), name);
     }
 }

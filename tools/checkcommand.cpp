@@ -69,8 +69,10 @@ CheckedSource readSource(const QString &shown, const QString &programDir, CFindi
     result.read = true;
     return result;
 }
+
 // The steps' tests, red and green, in the web engine: only for a lesson that has tests, so a
-// lesson without them is checked as fast as before. A JSON source has none.
+// lesson without them is checked as fast as before (the engine is not even loaded). A JSON
+// source has none.
 void checkTests(const QString &shown, const QString &pagesDir, const CBolto &lesson,
                 CFindings &report)
 {
@@ -92,7 +94,9 @@ void checkTests(const QString &shown, const QString &pagesDir, const CBolto &les
     if (!tested.HasTests())
         return;
     CFindings found;
-    CheckTestsRedGreen(tested, found);
+    if (!CheckTestsRedGreen(shown, pagesDir, found))
+        report.Add({0, shown, shown, 0, 0, "tests-not-run",
+                    "the steps' tests could not be run (see above)", false});
     // A source's places are named within it, as its other findings are.
     const QString prefix = QFileInfo(path).isDir() ? shown + '/' : QString();
     report.AddAll(found, prefix, prefix);

@@ -17,6 +17,6 @@ int RunExpected(const QStringList &arguments);
 int RunPropagate(const QStringList &arguments);
 int RunInsert(const QStringList &arguments);
 int RunRemove(const QStringList &arguments);
-// The steps' tests: the steps listed with their tests, and one step's tests run on a program.
+// The steps' tests: the steps listed with their tests. `test`, which runs one step's tests on a
+// program, never gets here: main hands it to the module with the web engine (lessontests.h).
 int RunSteps(const QStringList &arguments);
-int RunTest(const QStringList &arguments);

@@ -1,25 +1,28 @@
 #include "lessontests.h"
 
-#include "findings.h"
 #include "sourcefolder.h"
 #include "toolio.h"
 
+#include "findings.h"
+
+#include "app/paths.h"
+#include "check/steptests.h"
 #include "lesson/bolto.h"
 #include "lesson/lessoncompare.h"
 #include "platform/codepage.h"
 #include "platform/lessonfolder.h"
+#include "platform/qtcodepage.h"
 #include "platform/regularfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLibrary>
+#include <QProcess>
 #include <QRegularExpression>
-
-#include <unistd.h>
 
 namespace {
 QString fromLesson(const std::string &cp932)
@@ -138,11 +141,6 @@ bool readBuilt(const QString &shown, const QString &programDir, CTestedLesson &l
     return true;
 }
 
-void add(CFindings &report, const CTestedLesson::Page &page, const QString &code,
-         const QString &message)
-{
-    report.Add({page.number, page.where, page.file, 0, 0, code, message, false});
-}
 } // namespace
 
 bool CTestedLesson::HasTests() const
@@ -185,90 +183,39 @@ int CountTests(const QString &tests)
     return count;
 }
 
-CTestVerdict RunTestsNow(CStepTester &tester, int page, const QString &program,
-                         const QString &folder, const QString &tests)
+int RunTestsModule(int argc, char **argv)
 {
-    CTestVerdict verdict;
-    QEventLoop loop;
-    const QMetaObject::Connection connection =
-        QObject::connect(&tester, &CStepTester::finished, &loop, [&](const CTestVerdict &v) {
-            if (v.outcome == CTestVerdict::Outcome::Cancelled)
-                return;
-            verdict = v;
-            loop.quit();
-        });
-    tester.Run(page, program, folder, tests);
-    loop.exec();
-    QObject::disconnect(connection);
-    return verdict;
-}
-
-void CheckTestsRedGreen(const CTestedLesson &lesson, CFindings &report)
-{
-    CStepTester tester;
-    for (const CTestedLesson::Page &page : lesson.pages) {
-        if (page.tests.isEmpty())
-            continue;
-        if (!page.programsKnown) {
-            add(report, page, "tests-unchecked",
-                "the programs before and after this step are not known, so its tests were not "
-                "run");
-            continue;
-        }
-        // Green: every test passes once the step is done (the closing page's challenges have no
-        // program that does them).
-        if (!page.closing) {
-            const CTestVerdict after =
-                RunTestsNow(tester, page.number - 1, page.after, lesson.folder, page.tests);
-            if (after.outcome == CTestVerdict::Outcome::Stopped ||
-                after.outcome == CTestVerdict::Outcome::Broken) {
-                add(report, page,
-                    after.outcome == CTestVerdict::Outcome::Stopped ? "test-stopped"
-                                                                    : "tests-broken",
-                    "on the program after the step: " + after.note);
-                continue;
-            }
-            for (const CTestResult &result : after.results) {
-                if (result.passed)
-                    continue;
-                if (!result.detail.isEmpty())
-                    add(report, page, "test-throws",
-                        QString("the test 「%1」 throws on the program after the step: %2")
-                            .arg(result.message, result.detail));
-                else
-                    add(report, page, "test-fails",
-                        QString("the test 「%1」 fails on the program after the step")
-                            .arg(result.message));
-            }
-        }
-        // Red: each test fails before the step, or it would pass for a learner who did nothing.
-        const CTestVerdict before =
-            RunTestsNow(tester, page.number - 1, page.before, lesson.folder, page.tests);
-        if (before.outcome == CTestVerdict::Outcome::Stopped ||
-            before.outcome == CTestVerdict::Outcome::Broken) {
-            add(report, page,
-                before.outcome == CTestVerdict::Outcome::Stopped ? "test-stopped" : "tests-broken",
-                "on the program before the step: " + before.note);
-            continue;
-        }
-        for (const CTestResult &result : before.results) {
-            if (result.passed)
-                add(report, page, "test-cannot-fail",
-                    QString("the test 「%1」 cannot fail: it passes on the program before the "
-                            "step too")
-                        .arg(result.message));
-        }
+    using Main = int (*)(int, char **);
+    QLibrary library(FromPath(ProgramDirectory()) + "modules/bolto_lessontests");
+    const auto run = reinterpret_cast<Main>(library.resolve("BoltoLessonTestsMain"));
+    if (!run) {
+        PrintError("bolto-lesson: the steps' tests cannot run: " + library.errorString());
+        return 1;
     }
+    return run(argc, argv);
 }
 
-void PrepareOffscreenEngine()
+bool CheckTestsRedGreen(const QString &shown, const QString &programDir, CFindings &report)
 {
-    // The tool shows nothing: no display is needed, and none is used when there is one.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The engine's sandbox refuses to start as root; the pages are confined by the runner's
-    // filters all the same.
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QStringList arguments{"redgreen", shown};
+    if (!programDir.isEmpty())
+        arguments << "--program-dir" << programDir;
+    QProcess process;
+    // What the engine or the lesson says goes where the user sees it.
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return false;
+    QJsonParseError error;
+    const QJsonDocument findings = QJsonDocument::fromJson(process.readAllStandardOutput(), &error);
+    if (error.error != QJsonParseError::NoError || !findings.isArray())
+        return false;
+    for (const QJsonValue &value : findings.array()) {
+        const QJsonObject finding = value.toObject();
+        report.Add({finding.value("step").toInt(), finding.value("where").toString(),
+                    finding.value("file").toString(), 0, 0, finding.value("code").toString(),
+                    finding.value("message").toString(), false});
+    }
+    return true;
 }

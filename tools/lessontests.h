@@ -2,9 +2,7 @@
 
 // The steps' tests as the tool sees them: from a source folder (tests/NN.js beside steps/NN.*)
 // or from a built lesson (html/lesson.json beside its pages), with the programs before and after
-// each step, run in the real web engine offscreen.
-
-#include "check/steptests.h"
+// each step. They run in the web engine offscreen, which a module of the tool's holds.
 
 #include <QString>
 
@@ -42,14 +40,11 @@ bool ReadTestedLesson(const QString &shown, const QString &programDir, CTestedLe
 // How many tests a script registers, counted in its text.
 int CountTests(const QString &tests);
 
-// Runs `tests` on `program` and waits for the verdict.
-CTestVerdict RunTestsNow(CStepTester &tester, int page, const QString &program,
-                         const QString &folder, const QString &tests);
+// `bolto-lesson test ...` and `bolto-lesson redgreen ...` (check's own), run by the module that
+// holds the web engine (testrunner.cpp), in this process: before any application object.
+int RunTestsModule(int argc, char **argv);
 
-// Proves every test red and green: it passes on the program after its step and fails on the
-// program before. What does not hold goes to `report`.
-void CheckTestsRedGreen(const CTestedLesson &lesson, CFindings &report);
-
-// Sets up the environment the web engine needs in a tool that shows nothing; before the
-// application object is made.
-void PrepareOffscreenEngine();
+// Proves every test red and green, in a process of the tool's own (so that the engine is started
+// only for a lesson with tests): each test passes on the program after its step and fails on the
+// program before. What does not hold goes to `report`; false when the run itself failed.
+bool CheckTestsRedGreen(const QString &shown, const QString &programDir, CFindings &report);

@@ -6,11 +6,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 namespace {
 struct Command
@@ -32,7 +30,7 @@ constexpr Command kCommands[] = {
     {"insert", "insert a new step after step N, renumbering the later ones", RunInsert},
     {"remove", "remove step N and its change, renumbering the later ones", RunRemove},
     {"steps", "list the steps with their kind, tests and title", RunSteps},
-    {"test", "run the tests of step N against a program", RunTest},
+    {"test", "run the tests of step N against a program", nullptr},
 };
 
 QString description()
@@ -47,15 +45,11 @@ QString description()
 
 int main(int argc, char *argv[])
 {
-    // The commands that may run steps' tests need the web engine, and with it a GUI
-    // application (offscreen, showing nothing); the others start as plain as they can.
-    const bool engine =
-        argc > 1 && (std::strcmp(argv[1], "test") == 0 || std::strcmp(argv[1], "check") == 0);
-    if (engine)
-        PrepareOffscreenEngine();
-    std::unique_ptr<QCoreApplication> application =
-        engine ? std::make_unique<QGuiApplication>(argc, argv)
-               : std::make_unique<QCoreApplication>(argc, argv);
+    // The steps' tests need the web engine, which a module holds: the other commands start
+    // without its libraries. "redgreen" is check's own, run in a process of its own.
+    if (argc > 1 && (std::strcmp(argv[1], "test") == 0 || std::strcmp(argv[1], "redgreen") == 0))
+        return RunTestsModule(argc, argv);
+    QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName("bolto-lesson");
     QCoreApplication::setApplicationVersion(BOLTO_VERSION);
 
@@ -80,6 +74,12 @@ int main(int argc, char *argv[])
         parser.showHelp(1);
     for (const Command &command : kCommands) {
         if (rest.first() == QLatin1String(command.name)) {
+            // Only as the first word does it reach the module (above).
+            if (!command.run) {
+                std::fprintf(stderr, "bolto-lesson: '%s' must be the first argument\n",
+                             command.name);
+                return 1;
+            }
             QStringList commandArguments = rest;
             commandArguments.first() = QCoreApplication::applicationName() + ' ' + command.name;
             const int code = command.run(commandArguments);
