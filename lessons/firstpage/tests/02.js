@@ -1,0 +1,13 @@
+function closed(tag) {
+  var count = function (re) { return (source().match(re) || []).length; };
+  var opened = count(new RegExp("<" + tag + "[\\s>]", "gi"));
+  return opened > 0 && opened === count(new RegExp("</" + tag + "\\s*>", "gi"));
+}
+
+check("見出し <h1> がありません", function () {
+  return $$("body h1").some(function (h) { return h.textContent.trim() !== ""; });
+});
+check("h1 の閉じタグ </h1> がありません", function () { return closed("h1"); });
+check("見出しの下に段落 <p> がありません", function () {
+  return $$("h1 ~ p").some(function (p) { return p.textContent.trim() !== ""; });
+});

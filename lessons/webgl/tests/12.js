@@ -1,0 +1,25 @@
+// The lesson's glrecorder.js runs the program again on a WebGL context that notes every call.
+var recording = new Promise(function (resolve, reject) {
+  var script = Object.assign(document.createElement("script"), { src: "glrecorder.js" });
+  script.onload = function () { resolve(replayWebGL(source(), 3)); };
+  script.onerror = function () { reject(new Error("glrecorder.js がレッスンのフォルダーにありません")); };
+  document.head.appendChild(script);
+});
+
+async function vertexShader() {
+  var record = await recording;
+  return lastDrawing(record).vertex;
+}
+
+check("頂点シェーダーに uniform float angle; がありません", async function () {
+  return /uniform\s+float\s+angle\s*;/.test(await vertexShader());
+});
+check("uniform float angle; は main の外（attribute の行の並び）に書きます", async function () {
+  var text = await vertexShader();
+  var declared = text.search(/uniform\s+float\s+angle\s*;/);
+  return declared >= 0 && declared < text.search(/void\s+main/);
+});
+check("JavaScript から送った時間が angle に届いていません", async function () {
+  var record = await recording;
+  return typeof lastDrawing(record).uniforms.angle === "number";
+});
