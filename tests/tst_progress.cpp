@@ -48,6 +48,7 @@ private slots:
 
     void storeKeepsRecordsAndHistory();
     void storeLeavesNewerSchemaAlone();
+    void storeUpgradesFirstVersion();
     void twoWindowsKeepEachOthersWork();
     void closeAndReopenRestores();
     void newThenReopenRestores_data();
@@ -323,6 +324,47 @@ void TestProgress::storeLeavesNewerSchemaAlone()
     QVERIFY(!error.isEmpty());
     QCOMPARE(fileBytes(path), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"progress.sqlite"});
+}
+
+void TestProgress::storeUpgradesFirstVersion()
+{
+    // A database the first version wrote: its lesson loads, and the hints are kept from now on.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("progress.sqlite"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "v1");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec("CREATE TABLE lessons (id INTEGER PRIMARY KEY, path TEXT NOT NULL"
+                           " UNIQUE, lesson_hash TEXT NOT NULL DEFAULT '', program TEXT NOT NULL"
+                           " DEFAULT '', page INTEGER NOT NULL DEFAULT -1, done_steps TEXT NOT"
+                           " NULL DEFAULT '', caret_anchor INTEGER NOT NULL DEFAULT 0,"
+                           " caret_position INTEGER NOT NULL DEFAULT 0, first_line INTEGER NOT"
+                           " NULL DEFAULT 0, saved_at INTEGER NOT NULL DEFAULT 0)"));
+        QVERIFY(query.exec("INSERT INTO lessons(path, program, page, done_steps)"
+                           " VALUES('/l/a.blsh', '<p>', 2, '0,1')"));
+        QVERIFY(query.exec("PRAGMA user_version=1"));
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("v1");
+    CSqliteProgressStore store(path);
+    QString error;
+    QVERIFY2(store.Open(&error, nullptr), qPrintable(error));
+    std::optional<CLessonRecord> record = store.Load(QStringLiteral("/l/a.blsh"), &error);
+    QVERIFY(record);
+    QCOMPARE(record->program, QStringLiteral("<p>"));
+    QCOMPARE(record->doneSteps, (QSet<int>{0, 1}));
+    QVERIFY(record->hints.isEmpty());
+    record->hints = {{1, 3}, {4, 1}};
+    record->ownSteps = {1};
+    QVERIFY(store.Save(*record, &error));
+    store.Close();
+    QVERIFY(store.Open(&error, nullptr));
+    record = store.Load(QStringLiteral("/l/a.blsh"), &error);
+    QCOMPARE(record->hints, (QHash<int, int>{{1, 3}, {4, 1}}));
+    QCOMPARE(record->ownSteps, QSet<int>{1});
 }
 
 void TestProgress::twoWindowsKeepEachOthersWork()

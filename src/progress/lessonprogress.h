@@ -3,6 +3,7 @@
 #include "lesson/steprules.h"
 #include "progress/progressstore.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -28,6 +29,8 @@
 //    and saves; nothing is lost, the old program is one RestoreSnapshot away.
 //  - ReadSummary(lessonPath): what is saved for any lesson (page, done steps) without opening it.
 //  - Snapshots(), RestoreSnapshot(id), StartOver(), ReopenStep(page): the history and its commands.
+//  - NoteHint(page), HintCount(page), Hints(), OwnSteps(): the hints each step needed and the
+//    steps the learner wrote themselves (done by hand or by their tests), saved with the rest.
 // A store that fails (corrupt, locked, read-only, full disk) is reported once in a message box;
 // the program goes on working and saving is tried again later.
 class CStepState;
@@ -99,6 +102,12 @@ public:
     QList<CSnapshot> Snapshots();
     bool RestoreSnapshot(qint64 id);
 
+    // The learner took one more hint on `page`'s step.
+    void NoteHint(int page);
+    int HintCount(int page) const { return m_hints.value(page); }
+    const QHash<int, int> &Hints() const { return m_hints; }
+    const QSet<int> &OwnSteps() const { return m_ownSteps; }
+
     // Writes the open lesson's state now; false when the store failed (already reported).
     bool SaveNow();
 
@@ -141,4 +150,6 @@ private:
     bool m_failureReported = false;
     QTimer m_saveTimer;
     QTimer m_retryTimer;
+    QHash<int, int> m_hints;
+    QSet<int> m_ownSteps;
 };
