@@ -28,13 +28,14 @@ function(bolto_add_test name)
     file(CHMOD "${home}/runtime" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 endfunction()
 
-# bolto_room(CORE files... BASE files... GUI files...)
+# bolto_room(CORE files... BASE files... WEB files... GUI files...)
 # A room's sources, each in the library it belongs to: the Qt-free core, the Qt Core base that the
-# program and the lesson tool share, or the window. A library that this build leaves out (the
-# fuzzers build the core alone) takes nothing.
+# program and the lesson tool share, the web engine confined for lesson content (no widgets; the
+# tool runs step tests with it), or the window. A library that this build leaves out (the fuzzers
+# build the core alone) takes nothing.
 function(bolto_room)
-    cmake_parse_arguments(ARG "" "" "CORE;BASE;GUI" ${ARGN})
-    foreach(part CORE BASE GUI)
+    cmake_parse_arguments(ARG "" "" "CORE;BASE;WEB;GUI" ${ARGN})
+    foreach(part CORE BASE WEB GUI)
         string(TOLOWER ${part} library)
         if(ARG_${part} AND TARGET bolto_${library})
             target_sources(bolto_${library} PRIVATE ${ARG_${part}})

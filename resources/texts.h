@@ -200,6 +200,23 @@ inline constexpr char HistoryReasonStartOver[] = "やり直す前";
 inline constexpr char HistoryReasonKept[] = "以前の記録";
 inline constexpr char HistoryReasonOtherWindow[] = "別のウィンドウの記録";
 inline constexpr char ProgressStartPageDone[] = "%1 ステップ完了";
+// Step tests: the learner's program checked by the step's tests
+inline constexpr char StepTestsEndless[] = "プログラムが終わらないため、テストを止めました。";
+inline constexpr char StepTestsTimeout[] =
+    "テスト「%1」が時間内に終わらないため、テストを止めました。";
+inline constexpr char StepTestsMemory[] =
+    "プログラムがメモリーを使いすぎたため、テストを止めました。";
+inline constexpr char StepTestsEnded[] =
+    "テストしていたプロセスが終了したため、テストを止めました。";
+inline constexpr char StepTestsNotLoaded[] = "プログラムを読み込めなかったため、テストできません。";
+inline constexpr char StepTestsTooLarge[] = "プログラムが大きすぎるため、テストできません。";
+inline constexpr char StepTestsSyntax[] =
+    "このステップのテストに書き間違いがあるため、実行できません: %1";
+inline constexpr char StepTestsNotRun[] = "このステップのテストを実行できませんでした: %1";
+inline constexpr char StepTestsNone[] = "このステップにはテストが一つもありません。";
+inline constexpr char LessonStepsUnreadable[] =
+    "レッスンのテストとヒント (%1) を読めないため、使いません: %2";
+
 // Check, compare and catch up against the lesson's expected program
 inline constexpr char CheckMatches[] = "手本どおり";
 inline constexpr char NameLessonCheck[] = "手本との比較";

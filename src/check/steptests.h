@@ -73,7 +73,7 @@ struct CTestVerdict
     int page = -1;
     Outcome outcome = Outcome::Broken;
     QList<CTestResult> results;
-    QString note; // for Stopped and Broken, in the learner's words
+    QString note;    // for Stopped and Broken, in the learner's words
     QString program; // the program the verdict is about, as given to Run
 
     bool Passed() const { return outcome == Outcome::Passed; }
@@ -101,8 +101,11 @@ public:
 
     void SetTimeLimit(int milliseconds);
     // Renders `program` at <folder>/index.html (where Run writes it; empty folder: none) and runs
-    // `tests` on it; `finished` follows once, with the verdict.
+    // `tests` on it; `finished` follows once, with the verdict, never from within the call.
+    // A run under way is cancelled first.
     void Run(int page, const QString &program, const QString &folder, const QString &tests);
+    // A cancelled run still finishes, with Outcome::Cancelled (its page and program as given),
+    // after the call returns and before any later run's verdict: act on no Cancelled verdict.
     void Cancel();
     bool IsRunning() const;
 
