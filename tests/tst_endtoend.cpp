@@ -22,6 +22,8 @@
 #include "sourcefolder.h"
 #include "tutorial/html5view.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -73,6 +75,18 @@ private:
 };
 
 namespace {
+// The lesson's end is the one message a learner who pastes every step meets; the rest must not
+// ask anything.
+bool isLessonFinished(const QString &message)
+{
+    return message.startsWith(qs(Str::LessonFinished).section(QLatin1Char('\n'), 0, 0));
+}
+
+QStringList withoutLessonFinished(QStringList messages)
+{
+    messages.removeIf(isLessonFinished);
+    return messages;
+}
 const int kTimeout = 60000;
 
 // The clipboard and the editor show line breaks each their own way; compare them as LF.
@@ -236,6 +250,7 @@ void TestEndToEnd::learnerPlaysLesson()
     QFETCH(QString, lesson);
     readSource(lesson);
     QFile::remove(m_browserLog);
+    m_messages.clear();
     const QString lessonPath = m_dir.filePath(lesson + ".blsh");
     m_app.reset();
     m_app = std::make_unique<CHTML5App>();
@@ -301,7 +316,7 @@ void TestEndToEnd::learnerPlaysLesson()
         QVERIFY(step.program.has_value());
         program = *step.program;
         QCOMPARE(editor()->GetWindowText(), FromCp932(program));
-        QCOMPARE(m_messages, QStringList());
+        QCOMPARE(withoutLessonFinished(m_messages), QStringList());
         QCOMPARE(m_menus, QList<int>());
 
         // Where the learner sees the link now: the page may have settled since it was shown.
@@ -322,7 +337,8 @@ void TestEndToEnd::learnerPlaysLesson()
     QTRY_VERIFY_WITH_TIMEOUT(log.exists() && log.size() > 0, kTimeout);
     QVERIFY(log.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(log.readAll()), "1|" + exported + '\n');
-    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(withoutLessonFinished(m_messages), QStringList());
+    QCOMPARE(std::count_if(m_messages.cbegin(), m_messages.cend(), isLessonFinished), qsizetype(1));
 }
 
 // An author opens the lesson at step 5 and sees page 5 with the program the first four steps

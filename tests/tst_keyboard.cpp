@@ -23,6 +23,8 @@
 #include "sourcefolder.h"
 #include "tutorial/html5view.h"
 
+#include <algorithm>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
@@ -63,6 +65,18 @@ private:
 };
 
 namespace {
+// The lesson's end is the one message a learner who pastes every step meets; the rest must not
+// ask anything.
+bool isLessonFinished(const QString &message)
+{
+    return message.startsWith(qs(Str::LessonFinished).section(QLatin1Char('\n'), 0, 0));
+}
+
+QStringList withoutLessonFinished(QStringList messages)
+{
+    messages.removeIf(isLessonFinished);
+    return messages;
+}
 const int kTimeout = 60000;
 
 QString lf(QString text)
@@ -187,7 +201,8 @@ void TestKeyboard::learnerPlaysDemoLessonByKeys()
     QFile written(exported);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), FromCp932(program).toUtf8());
-    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(withoutLessonFinished(m_messages), QStringList());
+    QCOMPARE(std::count_if(m_messages.cbegin(), m_messages.cend(), isLessonFinished), qsizetype(1));
     m_app.reset();
 }
 

@@ -15,15 +15,19 @@
 
 #include <QDockWidget>
 #include <QEvent>
+#include <QListWidget>
 #include <QMainWindow>
+#include <QSplitter>
 #include <QTextBlock>
 
 namespace {
 const char kPreviewShownKey[] = "Learner/PreviewShown";
 const char kPreviewBelowKey[] = "Learner/PreviewBelow";
+const QColor kFailedColor(180, 20, 20);
+const QColor kPassedColor(20, 110, 20);
+} // namespace
 
-// The lesson folder the preview may read from, as Run resolves it; empty without a safe one.
-QString lessonFolder()
+QString CPreviewDock::LessonFolder()
 {
     if (theLesson.m_folderName.empty())
         return {};
@@ -34,7 +38,6 @@ QString lessonFolder()
                             {LessonRootFor(FromPath(ProgramDirectory()), theLesson.m_folderName)});
     return folder.value_or(QString());
 }
-} // namespace
 
 CPreviewDock::CPreviewDock(QMainWindow *window, CSmartSplitterWnd *splitter,
                            CProgrammingView *editor, CPreviewState *state, CCommandTable *table)
@@ -61,13 +64,26 @@ void CPreviewDock::createPreview(CProgrammingView *editor, CPreviewState *state)
     m_dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
     // A third pane rather than a tool window: no title bar to drag or close.
     m_dock->setTitleBarWidget(new QWidget(m_dock));
-    m_dock->setWidget(m_preview);
+    // The tests' results stand under the program's picture and messages, as small as they fit.
+    auto *column = new QSplitter(Qt::Vertical, m_dock);
+    column->setObjectName(QStringLiteral("previewColumn"));
+    column->setChildrenCollapsible(false);
+    column->addWidget(m_preview);
+    m_results = new QListWidget(column);
+    m_results->setObjectName(QStringLiteral("testResults"));
+    m_results->setAccessibleName(qs(Str::NameTestResults));
+    m_results->setWordWrap(true);
+    m_results->hide();
+    column->addWidget(m_results);
+    column->setStretchFactor(0, 3);
+    column->setStretchFactor(1, 1);
+    m_dock->setWidget(column);
     m_dock->setAccessibleName(qs(Str::NamePreview));
     m_dock->hide();
     m_window->addDockWidget(Qt::RightDockWidgetArea, m_dock);
     m_dock->hide();
 
-    m_preview->SetSource([editor] { return editor->toPlainText(); }, lessonFolder);
+    m_preview->SetSource([editor] { return editor->toPlainText(); }, &CPreviewDock::LessonFolder);
     connect(editor, &CEditView::EnChange, m_preview, &CPreviewPane::ScheduleUpdate);
     connect(m_preview, &CPreviewPane::lineActivated, this, &CPreviewDock::GoToLine);
     new CErrorMarks(state, editor->m_lineWnd);
@@ -153,6 +169,26 @@ void CPreviewDock::SetPreviewBelow(bool below)
         m_dock->setVisible(shown);
     }
     StoreSetting(kPreviewBelowKey, below);
+}
+
+void CPreviewDock::SetTestResults(const QString &summary, const QList<ResultRow> &rows)
+{
+    m_results->clear();
+    if (summary.isEmpty() && rows.isEmpty()) {
+        m_results->hide();
+        return;
+    }
+    auto *head = new QListWidgetItem(summary, m_results);
+    QFont bold = head->font();
+    bold.setBold(true);
+    head->setFont(bold);
+    for (const ResultRow &row : rows) {
+        auto *item = new QListWidgetItem(row.text, m_results);
+        item->setForeground(row.passed ? kPassedColor : kFailedColor);
+        if (!row.detail.isEmpty())
+            item->setToolTip(row.detail);
+    }
+    m_results->show();
 }
 
 void CPreviewDock::GoToLine(int line)

@@ -14,6 +14,7 @@ class CPreviewState;
 class CProgrammingView;
 class CSmartSplitterWnd;
 class QDockWidget;
+class QListWidget;
 class QMainWindow;
 
 class CPreviewDock final : public QObject, public CCmdTarget
@@ -40,6 +41,21 @@ public:
     // Puts the editor's caret on 1-based `line`, as a message of that line asks.
     void GoToLine(int line);
 
+    // The open lesson's folder, resolved and confined as the tutorial pane's; empty without a
+    // safe one. The preview renders the program in it, as Run writes it there.
+    static QString LessonFolder();
+
+    // The step's test results under the preview: a summary line and one row per test; shown with
+    // the preview, hidden while there are none.
+    struct ResultRow
+    {
+        QString text;
+        bool passed = false;
+        QString detail; // more on a failure, as its tooltip
+    };
+    void SetTestResults(const QString &summary, const QList<ResultRow> &rows);
+    QListWidget *TestResults() const { return m_results; }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -51,6 +67,7 @@ private:
     CSmartSplitterWnd *m_splitter;
     CProgrammingView *m_editor;
     CPreviewPane *m_preview = nullptr;
+    QListWidget *m_results = nullptr;
     QDockWidget *m_dock = nullptr;
     bool m_below = false;
 };
