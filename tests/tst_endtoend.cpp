@@ -8,6 +8,7 @@
 #include "lesson/bolto.h"
 #include "lesson/lessonfile.h"
 #include "lesson/lessonreplay.h"
+#include "lessonapp.h"
 #include "lessonsource.h"
 #include "pagescript.h"
 #include "platform/clipboard.h"
@@ -75,18 +76,6 @@ private:
 };
 
 namespace {
-// The lesson's end is the one message a learner who pastes every step meets; the rest must not
-// ask anything.
-bool isLessonFinished(const QString &message)
-{
-    return message.startsWith(qs(Str::LessonFinished).section(QLatin1Char('\n'), 0, 0));
-}
-
-QStringList withoutLessonFinished(QStringList messages)
-{
-    messages.removeIf(isLessonFinished);
-    return messages;
-}
 const int kTimeout = 60000;
 
 // The clipboard and the editor show line breaks each their own way; compare them as LF.
@@ -316,7 +305,7 @@ void TestEndToEnd::learnerPlaysLesson()
         QVERIFY(step.program.has_value());
         program = *step.program;
         QCOMPARE(editor()->GetWindowText(), FromCp932(program));
-        QCOMPARE(withoutLessonFinished(m_messages), QStringList());
+        QCOMPARE(WithoutLessonFinished(m_messages), QStringList());
         QCOMPARE(m_menus, QList<int>());
 
         // Where the learner sees the link now: the page may have settled since it was shown.
@@ -337,8 +326,9 @@ void TestEndToEnd::learnerPlaysLesson()
     QTRY_VERIFY_WITH_TIMEOUT(log.exists() && log.size() > 0, kTimeout);
     QVERIFY(log.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(log.readAll()), "1|" + exported + '\n');
-    QCOMPARE(withoutLessonFinished(m_messages), QStringList());
-    QCOMPARE(std::count_if(m_messages.cbegin(), m_messages.cend(), isLessonFinished), qsizetype(1));
+    QCOMPARE(WithoutLessonFinished(m_messages), QStringList());
+    QCOMPARE(std::count_if(m_messages.cbegin(), m_messages.cend(), IsLessonFinishedMessage),
+             qsizetype(1));
 }
 
 // An author opens the lesson at step 5 and sees page 5 with the program the first four steps

@@ -13,6 +13,7 @@
 #include "frame/statusbar.h"
 #include "lesson/html5doc.h"
 #include "lesson/stepstate.h"
+#include "lessonapp.h"
 #include "platform/clipboard.h"
 #include "preview/previewdock.h"
 #include "progress/lessonprogress.h"
@@ -180,41 +181,17 @@ void TestExercises::cleanup()
 
 bool TestExercises::start(const QString &lesson)
 {
-    m_app = std::make_unique<CHTML5App>();
-    if (!m_app->InitInstance({lesson}))
-        return false;
-    frame()->resize(1000, 700);
-    frame()->activateWindow();
-    return QTest::qWaitForWindowActive(frame());
+    return StartLessonApp(m_app, lesson);
 }
 
 void TestExercises::stop()
 {
-    if (!m_app)
-        return;
-    if (frame())
-        frame()->close();
-    m_app.reset();
+    StopLessonApp(m_app);
 }
 
 bool TestExercises::pageReady(int page)
 {
-    const QString script = QStringLiteral("location.pathname.endsWith('/index%1.html') &&"
-                                          " document.readyState === 'complete'")
-                               .arg(page);
-    return QTest::qWaitFor(
-        [&] {
-            if (theLesson.m_currentPage != page)
-                return false;
-            bool ready = false;
-            bool done = false;
-            tutorial()->page()->runJavaScript(script, [&](const QVariant &value) {
-                ready = value.toBool();
-                done = true;
-            });
-            return QTest::qWaitFor([&] { return done; }, kTimeout) && ready;
-        },
-        kTimeout);
+    return TutorialPageReady(tutorial(), page, kTimeout);
 }
 
 void TestExercises::clickPage(const QPoint &at)
@@ -304,6 +281,13 @@ void TestExercises::exerciseJudgedByItsTestsToTheNextLesson()
     QCOMPARE(m_user.messages.first().text,
              qs(Str::LessonFinished).arg(2).arg(1).arg(0) +
                  qs(Str::LessonFinishedNext).arg(QStringLiteral("つぎのレッスン")));
+
+    // The closing page's challenge runs and shows; nothing waits on it.
+    key(Qt::CTRL | Qt::Key_PageDown);
+    QVERIFY(pageReady(2));
+    QTRY_COMPARE_WITH_TIMEOUT(results().value(0), qs(Str::TestsChallengeSummary).arg(0).arg(1),
+                              kTimeout);
+    QVERIFY(!pane().contains(QStringLiteral("段落")));
 
     // Not now; later the command opens the next lesson, and the finished one is kept, marked
     // as finished.

@@ -11,6 +11,7 @@
 #include "framefixture.h"
 #include "lesson/bolto.h"
 #include "lesson/lessonreplay.h"
+#include "lessonapp.h"
 #include "lessonsource.h"
 #include "pagescript.h"
 #include "platform/clipboard.h"
@@ -65,18 +66,6 @@ private:
 };
 
 namespace {
-// The lesson's end is the one message a learner who pastes every step meets; the rest must not
-// ask anything.
-bool isLessonFinished(const QString &message)
-{
-    return message.startsWith(qs(Str::LessonFinished).section(QLatin1Char('\n'), 0, 0));
-}
-
-QStringList withoutLessonFinished(QStringList messages)
-{
-    messages.removeIf(isLessonFinished);
-    return messages;
-}
 const int kTimeout = 60000;
 
 QString lf(QString text)
@@ -201,8 +190,9 @@ void TestKeyboard::learnerPlaysDemoLessonByKeys()
     QFile written(exported);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), FromCp932(program).toUtf8());
-    QCOMPARE(withoutLessonFinished(m_messages), QStringList());
-    QCOMPARE(std::count_if(m_messages.cbegin(), m_messages.cend(), isLessonFinished), qsizetype(1));
+    QCOMPARE(WithoutLessonFinished(m_messages), QStringList());
+    QCOMPARE(std::count_if(m_messages.cbegin(), m_messages.cend(), IsLessonFinishedMessage),
+             qsizetype(1));
     m_app.reset();
 }
 

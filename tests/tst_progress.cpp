@@ -5,6 +5,7 @@
 #include "frame/mainframe.h"
 #include "frame/statusbar.h"
 #include "lesson/stepstate.h"
+#include "lessonapp.h"
 #include "platform/clipboard.h"
 #include "platform/pathbytes.h"
 #include "platform/popupmenu.h"
@@ -12,6 +13,7 @@
 #include "progress/lessonprogress.h"
 #include "progress/progressschema.h"
 #include "progress/progressstore.h"
+#include "progressv1.h"
 #include "resources/resource.h"
 #include "resources/texts.h"
 #include "tutorial/html5view.h"
@@ -166,41 +168,17 @@ void TestProgress::writeLesson(const QString &name, const std::string &folder, i
 
 bool TestProgress::start(const QString &lesson)
 {
-    m_app = std::make_unique<CHTML5App>();
-    if (!m_app->InitInstance({lesson}))
-        return false;
-    frame()->resize(1000, 700);
-    frame()->activateWindow();
-    return QTest::qWaitForWindowActive(frame());
+    return StartLessonApp(m_app, lesson);
 }
 
 void TestProgress::stop()
 {
-    if (!m_app)
-        return;
-    if (frame())
-        frame()->close();
-    m_app.reset();
+    StopLessonApp(m_app);
 }
 
 bool TestProgress::pageReady(int page)
 {
-    const QString script = QStringLiteral("location.pathname.endsWith('/index%1.html') &&"
-                                          " document.readyState === 'complete'")
-                               .arg(page);
-    return QTest::qWaitFor(
-        [&] {
-            if (theLesson.m_currentPage != page)
-                return false;
-            bool ready = false;
-            bool done = false;
-            tutorial()->page()->runJavaScript(script, [&](const QVariant &value) {
-                ready = value.toBool();
-                done = true;
-            });
-            return QTest::qWaitFor([&] { return done; }, kTimeout) && ready;
-        },
-        kTimeout);
+    return TutorialPageReady(tutorial(), page, kTimeout);
 }
 
 void TestProgress::clickPage(const QPoint &at)
@@ -336,12 +314,7 @@ void TestProgress::storeUpgradesFirstVersion()
         db.setDatabaseName(path);
         QVERIFY(db.open());
         QSqlQuery query(db);
-        QVERIFY(query.exec("CREATE TABLE lessons (id INTEGER PRIMARY KEY, path TEXT NOT NULL"
-                           " UNIQUE, lesson_hash TEXT NOT NULL DEFAULT '', program TEXT NOT NULL"
-                           " DEFAULT '', page INTEGER NOT NULL DEFAULT -1, done_steps TEXT NOT"
-                           " NULL DEFAULT '', caret_anchor INTEGER NOT NULL DEFAULT 0,"
-                           " caret_position INTEGER NOT NULL DEFAULT 0, first_line INTEGER NOT"
-                           " NULL DEFAULT 0, saved_at INTEGER NOT NULL DEFAULT 0)"));
+        QVERIFY(query.exec(kVersion1LessonsTable));
         QVERIFY(query.exec("INSERT INTO lessons(path, program, page, done_steps)"
                            " VALUES('/l/a.blsh', '<p>', 2, '0,1')"));
         QVERIFY(query.exec("PRAGMA user_version=1"));

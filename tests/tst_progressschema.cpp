@@ -1,4 +1,5 @@
 #include "progress/progressschema.h"
+#include "progressv1.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -171,12 +172,7 @@ void TestProgressSchema::upgradeKeepsOlderRecords()
     QVERIFY(db.open());
     {
         QSqlQuery query(db);
-        QVERIFY(query.exec("CREATE TABLE lessons (id INTEGER PRIMARY KEY, path TEXT NOT NULL"
-                           " UNIQUE, lesson_hash TEXT NOT NULL DEFAULT '', program TEXT NOT NULL"
-                           " DEFAULT '', page INTEGER NOT NULL DEFAULT -1, done_steps TEXT NOT"
-                           " NULL DEFAULT '', caret_anchor INTEGER NOT NULL DEFAULT 0,"
-                           " caret_position INTEGER NOT NULL DEFAULT 0, first_line INTEGER NOT"
-                           " NULL DEFAULT 0, saved_at INTEGER NOT NULL DEFAULT 0)"));
+        QVERIFY(query.exec(kVersion1LessonsTable));
         QVERIFY(query.exec("INSERT INTO lessons(path, program, done_steps)"
                            " VALUES('/l.blsh', '<p>', '0,1')"));
         for (const std::string_view statement : ProgressSchema::UpgradeStatements(1))
