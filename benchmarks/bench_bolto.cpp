@@ -440,7 +440,7 @@ int burst(const QString &lessonPath, const QStringList &names)
          [lessonPath](CMainFrame &frame, bool on) {
              auto *tests = frame.findChild<CStepTestsRunner *>();
              if (on)
-                 tests->LessonOpened(lessonPath);
+                 tests->LessonOpened(lessonPath, CPreviewDock::LessonFolder(), {});
              else
                  QObject::disconnect(frame.m_editorView, nullptr, tests, nullptr);
          }},

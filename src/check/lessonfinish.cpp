@@ -8,11 +8,12 @@
 #include "progress/lessonprogress.h"
 #include "resources/resource.h"
 #include "resources/texts.h"
-#include "tutorial/startpage.h"
 
 CLessonFinish::CLessonFinish(CStepTestsRunner *tests, CStepState *step, CLessonProgress *progress,
+                             std::function<QString(const QString &)> lessonTitle,
                              CCommandTable *table, QObject *parent)
-    : QObject(parent), m_tests(tests), m_step(step), m_progress(progress)
+    : QObject(parent), m_tests(tests), m_step(step), m_progress(progress),
+      m_lessonTitle(std::move(lessonTitle))
 {
     table->Add({{ID_NEXT_LESSON, Str::MenuNextLesson, MenuPlace::ControlPages}});
     table->AddTarget(this);
@@ -88,7 +89,7 @@ void CLessonFinish::ShowFinished()
         AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
         return;
     }
-    text += qs(Str::LessonFinishedNext).arg(SummariseLesson(next).title);
+    text += qs(Str::LessonFinishedNext).arg(m_lessonTitle(next));
     if (AfxMessageBox(text, MB_YESNO | MB_ICONINFORMATION) == IDYES)
         emit openLessonRequested(next);
 }

@@ -9,6 +9,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class CCommandTable;
 class CLessonProgress;
 class CStepState;
@@ -27,9 +29,11 @@ public:
         int hinted = 0; // took at least one hint
     };
 
-    // Adds the command's row and handler to `table`.
+    // Adds the command's row and handler to `table`. `lessonTitle` names a lesson file's lesson
+    // for the learner.
     CLessonFinish(CStepTestsRunner *tests, CStepState *step, CLessonProgress *progress,
-                  CCommandTable *table, QObject *parent);
+                  std::function<QString(const QString &)> lessonTitle, CCommandTable *table,
+                  QObject *parent);
 
     bool OnCmdMsg(int id) override;
     bool OnUpdateCmdUI(CCmdUI &ui) override;
@@ -50,4 +54,5 @@ private:
     CStepTestsRunner *m_tests;
     CStepState *m_step;
     CLessonProgress *m_progress;
+    std::function<QString(const QString &)> m_lessonTitle;
 };

@@ -1,25 +1,31 @@
 #include "check/steptestsrunner.h"
 
-#include "app/paths.h"
 #include "check/lessoncheck.h"
 #include "editor/programmingview.h"
 #include "lesson/bolto.h"
 #include "lesson/html5doc.h"
 #include "lesson/stepstate.h"
 #include "platform/clipboard.h"
-#include "platform/lessonroots.h"
-#include "platform/qtcodepage.h"
-#include "preview/previewdock.h"
 #include "resources/texts.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QListWidget>
+
+namespace {
+const QColor kFailedColor(180, 20, 20);
+const QColor kPassedColor(20, 110, 20);
+} // namespace
 
 CStepTestsRunner::CStepTestsRunner(CProgrammingView *editor, CStepState *step, CLessonCheck *check,
-                                   CPreviewDock *dock, QObject *parent)
-    : QObject(parent), m_editor(editor), m_step(step), m_check(check), m_dock(dock),
+                                   QObject *parent)
+    : QObject(parent), m_editor(editor), m_step(step), m_check(check), m_results(new QListWidget),
       m_tester(new CStepTester(this))
 {
+    m_results->setObjectName(QStringLiteral("testResults"));
+    m_results->setAccessibleName(qs(Str::NameTestResults));
+    m_results->setWordWrap(true);
+    m_results->hide();
     m_tester->setObjectName(QStringLiteral("stepTester"));
     m_pause.setSingleShot(true);
     m_pause.setInterval(kPauseMs);
@@ -32,9 +38,15 @@ CStepTestsRunner::CStepTestsRunner(CProgrammingView *editor, CStepState *step, C
     connect(check, &CLessonCheck::Checked, this, &CStepTestsRunner::onChecked);
 }
 
-CStepTestsRunner::~CStepTestsRunner() = default;
+CStepTestsRunner::~CStepTestsRunner()
+{
+    // The window that shows the list owns it; one never put anywhere is this one's.
+    if (m_results && !m_results->parent())
+        delete m_results.data();
+}
 
-void CStepTestsRunner::LessonOpened(const QString &lessonPath)
+void CStepTestsRunner::LessonOpened(const QString &lessonPath, const QString &lessonFolder,
+                                    const QStringList &lessonRoots)
 {
     m_tester->Cancel();
     m_pause.stop();
@@ -43,7 +55,7 @@ void CStepTestsRunner::LessonOpened(const QString &lessonPath)
     m_runPage = -1;
     m_runProgram.clear();
     m_page = -1;
-    m_folder = lessonPath.isEmpty() ? QString() : CPreviewDock::LessonFolder();
+    m_folder = lessonPath.isEmpty() ? QString() : lessonFolder;
     QString why;
     m_steps = m_folder.isEmpty() ? CLessonSteps()
                                  : CLessonSteps::Load(m_folder + QStringLiteral("/html"), &why);
@@ -57,7 +69,7 @@ void CStepTestsRunner::LessonOpened(const QString &lessonPath)
     }
     m_step->SetExercises(exercises, tested);
     // Looked for once: the commands' state asks for it at every caret move.
-    m_nextPath = findNextLesson();
+    m_nextPath = findNextLesson(lessonRoots);
     showResults();
     emit verdictChanged();
     if (!why.isEmpty())
@@ -71,7 +83,7 @@ QString CStepTestsRunner::NextLessonPath(QString *name) const
     return m_nextPath;
 }
 
-QString CStepTestsRunner::findNextLesson() const
+QString CStepTestsRunner::findNextLesson(const QStringList &lessonRoots) const
 {
     const QString next = m_steps.Next();
     // A file name of a lesson, nothing that leads into another folder.
@@ -80,7 +92,7 @@ QString CStepTestsRunner::findNextLesson() const
         !CHTML5Doc::HasLessonExtension(next))
         return {};
     QStringList folders{QFileInfo(m_lessonPath).absolutePath()};
-    folders += LessonRoots(FromPath(ProgramDirectory()));
+    folders += lessonRoots;
     for (const QString &folder : folders) {
         const QFileInfo candidate(QDir(folder).filePath(next));
         if (candidate.isFile())
@@ -183,18 +195,25 @@ QString CStepTestsRunner::StatusText() const
 
 void CStepTestsRunner::showResults()
 {
+    m_results->clear();
     const CTestVerdict *verdict = Verdict();
     if (!verdict) {
-        m_dock->SetTestResults({}, {});
+        m_results->hide();
         return;
     }
-    QList<CPreviewDock::ResultRow> rows;
+    auto *head = new QListWidgetItem(m_results);
+    QFont bold = head->font();
+    bold.setBold(true);
+    head->setFont(bold);
     int passed = 0;
     for (const CTestResult &result : verdict->results) {
         passed += result.passed ? 1 : 0;
-        rows.append(
-            {qs(result.passed ? Str::TestPassedRow : Str::TestFailedRow).arg(result.message),
-             result.passed, result.detail});
+        auto *item = new QListWidgetItem(
+            qs(result.passed ? Str::TestPassedRow : Str::TestFailedRow).arg(result.message),
+            m_results);
+        item->setForeground(result.passed ? kPassedColor : kFailedColor);
+        if (!result.detail.isEmpty())
+            item->setToolTip(result.detail);
     }
     QString summary = verdict->note;
     if (summary.isEmpty())
@@ -202,5 +221,6 @@ void CStepTestsRunner::showResults()
             qs(m_steps.IsOptional(verdict->page) ? Str::TestsChallengeSummary : Str::TestsSummary)
                 .arg(passed)
                 .arg(verdict->results.size());
-    m_dock->SetTestResults(summary, rows);
+    head->setText(summary);
+    m_results->show();
 }

@@ -11,6 +11,7 @@
 
 #include "check/steptests.h"
 
+#include <QListWidget>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -18,7 +19,6 @@
 #include <optional>
 
 class CLessonCheck;
-class CPreviewDock;
 class CProgrammingView;
 class CStepState;
 
@@ -33,13 +33,15 @@ public:
 
     // `editor`: the program tested, whose edits and pastes start the runs; `step`: finished when
     // the tests pass; `check`: its comparison decides 「手本どおり」 over 「できています」, and
-    // each of its checks may mean another page; `dock`: the results list under the preview.
+    // each of its checks may mean another page.
     CStepTestsRunner(CProgrammingView *editor, CStepState *step, CLessonCheck *check,
-                     CPreviewDock *dock, QObject *parent = nullptr);
+                     QObject *parent = nullptr);
     ~CStepTestsRunner() override;
 
-    // A lesson was opened (empty path: none): its extras are read from its folder.
-    void LessonOpened(const QString &lessonPath);
+    // A lesson was opened (empty path: none): its extras are read from its folder (empty:
+    // none), the lesson that follows it is looked for beside it and in `lessonRoots`.
+    void LessonOpened(const QString &lessonPath, const QString &lessonFolder,
+                      const QStringList &lessonRoots);
     const CLessonSteps &Steps() const { return m_steps; }
     QString LessonPath() const { return m_lessonPath; }
     // The lesson that follows this one: its file beside this one or in a lesson root, as found
@@ -54,6 +56,9 @@ public:
     // The check pane's word from the tests; empty: the check's own.
     QString StatusText() const;
     CStepTester *Tester() const { return m_tester; }
+    // The verdict's list: a summary line and one row per test, hidden while there is none. The
+    // window puts it under the preview.
+    QListWidget *Results() const { return m_results.data(); }
 
 signals:
     // A verdict came or went: the check pane and the results list follow.
@@ -69,12 +74,12 @@ private:
     void onFinished(const CTestVerdict &verdict);
     void showResults();
     QString program() const;
-    QString findNextLesson() const;
+    QString findNextLesson(const QStringList &lessonRoots) const;
 
     QPointer<CProgrammingView> m_editor;
     CStepState *m_step;
     CLessonCheck *m_check;
-    CPreviewDock *m_dock;
+    QPointer<QListWidget> m_results;
     CStepTester *m_tester;
     QTimer m_pause;
     CLessonSteps m_steps;

@@ -2,6 +2,7 @@
 
 #include "app/guidewindow.h"
 #include "app/html5app.h"
+#include "app/paths.h"
 #include "app/recentfilelist.h"
 #include "check/checkcommands.h"
 #include "check/hintcommands.h"
@@ -20,8 +21,10 @@
 #include "lesson/html5doc.h"
 #include "lesson/stepstate.h"
 #include "platform/clipboard.h"
+#include "platform/lessonroots.h"
 #include "platform/messagebox.h"
 #include "platform/pathbytes.h"
+#include "platform/qtcodepage.h"
 #include "preview/previewdock.h"
 #include "preview/previewstate.h"
 #include "progress/lessonprogress.h"
@@ -30,6 +33,7 @@
 #include "resources/resource.h"
 #include "resources/texts.h"
 #include "tutorial/html5view.h"
+#include "tutorial/startpage.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -236,14 +240,16 @@ void CMainFrame::createFeatures()
         new CCheckCommands(m_lessonCheck, m_editorView, m_stepState, m_statusBar, this, m_commands);
     m_checkCommands->setObjectName(QStringLiteral("checkCommands"));
     // The steps' tests, their hints and the lesson's end, on the check and the progress.
-    m_stepTests =
-        new CStepTestsRunner(m_editorView, m_stepState, m_lessonCheck, m_previewDock, this);
+    m_stepTests = new CStepTestsRunner(m_editorView, m_stepState, m_lessonCheck, this);
     m_stepTests->setObjectName(QStringLiteral("stepTests"));
+    m_previewDock->AddBelowPreview(m_stepTests->Results());
     m_checkCommands->SetStepTests(m_stepTests);
     m_hintCommands = new CHintCommands(m_stepTests, m_lessonCheck, m_checkCommands, m_progress,
                                        m_stepState, m_commands, this);
     m_hintCommands->setObjectName(QStringLiteral("hintCommands"));
-    m_lessonFinish = new CLessonFinish(m_stepTests, m_stepState, m_progress, m_commands, this);
+    m_lessonFinish = new CLessonFinish(
+        m_stepTests, m_stepState, m_progress,
+        [](const QString &path) { return SummariseLesson(path).title; }, m_commands, this);
     m_lessonFinish->setObjectName(QStringLiteral("lessonFinish"));
     m_authoring = new CAuthoring(m_tutorialView, m_editorView, this);
     m_authoring->setObjectName(QStringLiteral("authoring"));
@@ -556,7 +562,8 @@ void CMainFrame::onLessonOpened(const QString &path)
     const bool resumable = theLesson.GetPageCount() > 0 && !theLesson.m_folderName.empty();
     m_progress->OpenLesson(resumable ? path : QString());
     m_stepState->ForgetSteps();
-    m_stepTests->LessonOpened(path);
+    m_stepTests->LessonOpened(path, CPreviewDock::LessonFolder(),
+                              LessonRoots(FromPath(ProgramDirectory())));
     m_lessonCheck->LessonOpened();
     m_statusBar->ClearMessage(CStatusBar::LessonNote);
     UpdateCommandUI();

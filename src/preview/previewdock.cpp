@@ -15,7 +15,6 @@
 
 #include <QDockWidget>
 #include <QEvent>
-#include <QListWidget>
 #include <QMainWindow>
 #include <QSplitter>
 #include <QTextBlock>
@@ -23,8 +22,6 @@
 namespace {
 const char kPreviewShownKey[] = "Learner/PreviewShown";
 const char kPreviewBelowKey[] = "Learner/PreviewBelow";
-const QColor kFailedColor(180, 20, 20);
-const QColor kPassedColor(20, 110, 20);
 } // namespace
 
 QString CPreviewDock::LessonFolder()
@@ -64,20 +61,13 @@ void CPreviewDock::createPreview(CProgrammingView *editor, CPreviewState *state)
     m_dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
     // A third pane rather than a tool window: no title bar to drag or close.
     m_dock->setTitleBarWidget(new QWidget(m_dock));
-    // The tests' results stand under the program's picture and messages, as small as they fit.
-    auto *column = new QSplitter(Qt::Vertical, m_dock);
-    column->setObjectName(QStringLiteral("previewColumn"));
-    column->setChildrenCollapsible(false);
-    column->addWidget(m_preview);
-    m_results = new QListWidget(column);
-    m_results->setObjectName(QStringLiteral("testResults"));
-    m_results->setAccessibleName(qs(Str::NameTestResults));
-    m_results->setWordWrap(true);
-    m_results->hide();
-    column->addWidget(m_results);
-    column->setStretchFactor(0, 3);
-    column->setStretchFactor(1, 1);
-    m_dock->setWidget(column);
+    // Whatever stands under the program's picture and messages (the tests' results) is as small
+    // as it fits.
+    m_column = new QSplitter(Qt::Vertical, m_dock);
+    m_column->setObjectName(QStringLiteral("previewColumn"));
+    m_column->setChildrenCollapsible(false);
+    m_column->addWidget(m_preview);
+    m_dock->setWidget(m_column);
     m_dock->setAccessibleName(qs(Str::NamePreview));
     m_dock->hide();
     m_window->addDockWidget(Qt::RightDockWidgetArea, m_dock);
@@ -171,24 +161,11 @@ void CPreviewDock::SetPreviewBelow(bool below)
     StoreSetting(kPreviewBelowKey, below);
 }
 
-void CPreviewDock::SetTestResults(const QString &summary, const QList<ResultRow> &rows)
+void CPreviewDock::AddBelowPreview(QWidget *widget)
 {
-    m_results->clear();
-    if (summary.isEmpty() && rows.isEmpty()) {
-        m_results->hide();
-        return;
-    }
-    auto *head = new QListWidgetItem(summary, m_results);
-    QFont bold = head->font();
-    bold.setBold(true);
-    head->setFont(bold);
-    for (const ResultRow &row : rows) {
-        auto *item = new QListWidgetItem(row.text, m_results);
-        item->setForeground(row.passed ? kPassedColor : kFailedColor);
-        if (!row.detail.isEmpty())
-            item->setToolTip(row.detail);
-    }
-    m_results->show();
+    m_column->addWidget(widget);
+    m_column->setStretchFactor(0, 3);
+    m_column->setStretchFactor(m_column->indexOf(widget), 1);
 }
 
 void CPreviewDock::GoToLine(int line)

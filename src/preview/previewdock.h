@@ -14,7 +14,7 @@ class CPreviewState;
 class CProgrammingView;
 class CSmartSplitterWnd;
 class QDockWidget;
-class QListWidget;
+class QSplitter;
 class QMainWindow;
 
 class CPreviewDock final : public QObject, public CCmdTarget
@@ -45,16 +45,9 @@ public:
     // safe one. The preview renders the program in it, as Run writes it there.
     static QString LessonFolder();
 
-    // The step's test results under the preview: a summary line and one row per test; shown with
-    // the preview, hidden while there are none.
-    struct ResultRow
-    {
-        QString text;
-        bool passed = false;
-        QString detail; // more on a failure, as its tooltip
-    };
-    void SetTestResults(const QString &summary, const QList<ResultRow> &rows);
-    QListWidget *TestResults() const { return m_results; }
+    // A list shown under the preview (the step's test results), which keeps showing or
+    // hiding itself.
+    void AddBelowPreview(QWidget *widget);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -67,7 +60,7 @@ private:
     CSmartSplitterWnd *m_splitter;
     CProgrammingView *m_editor;
     CPreviewPane *m_preview = nullptr;
-    QListWidget *m_results = nullptr;
+    QSplitter *m_column = nullptr;
     QDockWidget *m_dock = nullptr;
     bool m_below = false;
 };
