@@ -5,7 +5,6 @@
 #include "frame/mainframe.h"
 #include "frame/statusbar.h"
 #include "lesson/stepstate.h"
-#include "lessonapp.h"
 #include "platform/clipboard.h"
 #include "platform/pathbytes.h"
 #include "platform/popupmenu.h"
@@ -168,17 +167,41 @@ void TestProgress::writeLesson(const QString &name, const std::string &folder, i
 
 bool TestProgress::start(const QString &lesson)
 {
-    return StartLessonApp(m_app, lesson);
+    m_app = std::make_unique<CHTML5App>();
+    if (!m_app->InitInstance({lesson}))
+        return false;
+    frame()->resize(1000, 700);
+    frame()->activateWindow();
+    return QTest::qWaitForWindowActive(frame());
 }
 
 void TestProgress::stop()
 {
-    StopLessonApp(m_app);
+    if (!m_app)
+        return;
+    if (frame())
+        frame()->close();
+    m_app.reset();
 }
 
 bool TestProgress::pageReady(int page)
 {
-    return TutorialPageReady(tutorial(), page, kTimeout);
+    const QString script = QStringLiteral("location.pathname.endsWith('/index%1.html') &&"
+                                          " document.readyState === 'complete'")
+                               .arg(page);
+    return QTest::qWaitFor(
+        [&] {
+            if (theLesson.m_currentPage != page)
+                return false;
+            bool ready = false;
+            bool done = false;
+            tutorial()->page()->runJavaScript(script, [&](const QVariant &value) {
+                ready = value.toBool();
+                done = true;
+            });
+            return QTest::qWaitFor([&] { return done; }, kTimeout) && ready;
+        },
+        kTimeout);
 }
 
 void TestProgress::clickPage(const QPoint &at)
