@@ -17,6 +17,7 @@
 #include "app/paths.h"
 #include "check/lessoncheck.h"
 #include "check/steptests.h"
+#include "check/steptestsrunner.h"
 #include "editor/linewnd.h"
 #include "editor/programmingview.h"
 #include "frame/mainframe.h"
@@ -441,6 +442,15 @@ int burst(const QString &lessonPath, const QStringList &names)
          }},
         {QStringLiteral("preview"),
          [](CMainFrame &frame, bool on) { frame.findChild<CPreviewDock *>()->ShowPreview(on); }},
+        // The steps' tests of the lesson's folder, run after the pause as in the program.
+        {QStringLiteral("tests"),
+         [lessonPath](CMainFrame &frame, bool on) {
+             auto *tests = frame.findChild<CStepTestsRunner *>();
+             if (on)
+                 tests->LessonOpened(lessonPath, CPreviewDock::LessonFolder(), {});
+             else
+                 QObject::disconnect(frame.m_editorView, nullptr, tests, nullptr);
+         }},
     };
     for (const QString &name : names) {
         if (!switches.count(name))

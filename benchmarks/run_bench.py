@@ -343,7 +343,7 @@ def startup_rows():
 # The features of this round whose work must stay off the learner's keys and within a memory
 # budget: the lesson check and the live preview. The per-step tests that run in a hidden page join
 # them here (and in bench_bolto's burst and the probe's switches) once they exist.
-FEATURES = ["check", "preview"]
+FEATURES = ["check", "preview", "tests"]
 
 
 def burst_rows():
@@ -371,8 +371,8 @@ def memory_rows():
     # Proportional set size of each process and its engine's processes, settled; each run from
     # an empty home, the two in turn. The shares of shared pages depend on what else runs on the
     # machine, so the pairs are measured close together.
-    # The check is on with every lesson; the probe switches on the rest.
-    shown = [f for f in FEATURES if f != "check"]
+    # The check and the steps' tests are on with every lesson; the probe switches on the rest.
+    shown = [f for f in FEATURES if f not in ("check", "tests")]
     bolto = [tool("bin/bolto"), tool("bin/webgl.blsh")]
 
     def measure(command, probe, features=()):

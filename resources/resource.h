@@ -37,6 +37,9 @@ enum : int {
     // Check, compare and catch up
     ID_LESSON_COMPARE = 33300,
     ID_LESSON_CATCH_UP = 33301,
+    // Exercises: staged hints, the lesson that follows
+    ID_STEP_HINT = 33302,
+    ID_NEXT_LESSON = 33303,
 
     ID_FILE_NEW = 57600,
     ID_FILE_OPEN = 57601,

@@ -255,6 +255,43 @@ inline constexpr char CatchUpOffered[] =
 inline constexpr char AdoptPrompt[] = "今のプログラムを手本に置きかえますか?\n"
                                       "今のプログラムは履歴 (Ctrl+H) に残り、いつでも戻せます。";
 
+// Exercises, the steps' tests, staged hints and the finished lesson
+inline constexpr char ExerciseWriteYourself[] =
+    "このステップは自分で書いてみましょう。ページの説明を読んで右のプログラムに書き、"
+    "困ったら「ヒント」(F2) を押してください";
+inline constexpr char ExerciseNotDone[] =
+    "書いたプログラムがテストに合格すると、次のページへ進めます。困ったら「ヒント」(F2) を"
+    "押してください";
+inline constexpr char TestsPassed[] = "できています";
+inline constexpr char TestsPassedStep[] =
+    "テストに合格しました。ページの「次へ」をクリックして進みます";
+inline constexpr char TestsSummary[] = "テスト: %1 / %2 合格";
+inline constexpr char TestsChallengeSummary[] = "チャレンジ: %1 / %2 できました";
+inline constexpr char TestPassedRow[] = "✓ %1";
+inline constexpr char TestFailedRow[] = "✗ %1";
+inline constexpr char NameTestResults[] = "テストの結果";
+inline constexpr char MenuHint[] = "ヒント(&T)\tF2";
+inline constexpr char HintText[] =
+    "ヒント %1 / 3\n\n%2\n\nもう一度「ヒント」(F2) を押すと、手本と違う行に印を付けます。";
+inline constexpr char HintLinesMarked[] =
+    "手本と違う行に赤い印を付けました (%1 行)。もう一度「ヒント」(F2) で答えを見られます";
+inline constexpr char HintLinesNone[] =
+    "このステップの手本と違う行はありません。もう一度「ヒント」(F2) で答えを見られます";
+inline constexpr char HintNothing[] = "このページにはヒントがありません";
+inline constexpr char HintAnswerNote[] =
+    "答え: このステップを終えたときの手本です。「手本に合わせる」を押すと、あなたが書いた行を"
+    "できるだけ残したまま取り込みます。";
+inline constexpr char AnswerPrompt[] =
+    "このステップの手本を取り込みますか?\nあなたが書いた行はできるだけ残します。"
+    "今のプログラムは履歴 (Ctrl+H) に残り、いつでも戻せます。";
+inline constexpr char SnapshotAnswer[] = "答えを取り込む前";
+inline constexpr char LessonFinished[] =
+    "レッスン完了！\n\n全 %1 ステップのうち、自分で書いたステップ: %2、"
+    "ヒントを使ったステップ: %3";
+inline constexpr char LessonFinishedNext[] = "\n\n次のレッスン「%1」を開きますか?";
+inline constexpr char MenuNextLesson[] = "次のレッスンへ(&L)";
+inline constexpr char NextLessonMissing[] = "次のレッスン %1 が見つかりません";
+
 // Lessons confined to their folder
 inline constexpr char FolderRefusedTitle[] = "レッスンのフォルダーを開けません";
 inline constexpr char FolderRefused[] =
@@ -311,6 +348,8 @@ inline constexpr CommandString kCommandStrings[] = {
     {33201, "使い方のページを開く\n使い方"},
     {33300, "自分のプログラムを手本と並べて比べる\n手本と比べる"},
     {33301, "このページの前までのステップを手本から取り込む\nこのステップまで進める"},
+    {33302, "このステップのヒントを 1 つずつ表示 (説明、違う行、答え)\nヒント"},
+    {33303, "このレッスンの次のレッスンを開く\n次のレッスン"},
 };
 
 // The command's string-table entry, or nullptr.

@@ -9,6 +9,7 @@
 #include "lesson/bolto.h"
 #include "lesson/lessonfile.h"
 #include "lesson/lessonreplay.h"
+#include "lessonapp.h"
 #include "lessonsource.h"
 #include "pagescript.h"
 #include "platform/clipboard.h"
@@ -25,6 +26,8 @@
 #include "sourcefolder.h"
 #include "toolrun.h"
 #include "tutorial/html5view.h"
+
+#include <algorithm>
 
 #include <QApplication>
 #include <QDir>
@@ -197,6 +200,7 @@ void TestEndToEnd::learnerPlaysLesson()
     QFETCH(QString, lesson);
     readSource(lesson);
     QFile::remove(m_player.browserLog);
+    m_player.messages.clear();
     const QString lessonPath = m_player.path(lesson + ".blsh");
     QVERIFY(m_player.start({lessonPath}));
     QVERIFY(frame()->isVisible());
@@ -258,7 +262,7 @@ void TestEndToEnd::learnerPlaysLesson()
         QVERIFY(step.program.has_value());
         program = *step.program;
         QCOMPARE(editor()->GetWindowText(), FromCp932(program));
-        QCOMPARE(m_player.messages, QStringList());
+        QCOMPARE(WithoutLessonFinished(m_player.messages), QStringList());
         QCOMPARE(m_player.menus, QList<int>());
 
         // Where the learner sees the link now: the page may have settled since it was shown.
@@ -279,7 +283,9 @@ void TestEndToEnd::learnerPlaysLesson()
     QTRY_VERIFY_WITH_TIMEOUT(log.exists() && log.size() > 0, kTimeout);
     QVERIFY(log.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(log.readAll()), "1|" + exported + '\n');
-    QCOMPARE(m_player.messages, QStringList());
+    QCOMPARE(WithoutLessonFinished(m_player.messages), QStringList());
+    QCOMPARE(std::count_if(m_player.messages.cbegin(), m_player.messages.cend(), IsLessonFinishedMessage),
+             qsizetype(1));
 }
 
 // An author opens the lesson at step 5 and sees page 5 with the program the first four steps

@@ -107,6 +107,7 @@ void TestFrame::menuBar_data()
                                     "-",
                                     "次のページへ(&N)|ページの「次へ」のリンクをたどる",
                                     "前のページへ(&V)|ページの「戻る」のリンクをたどる",
+                                    "次のレッスンへ(&L)|このレッスンの次のレッスンを開く",
                                     "-",
                                     "実行するブラウザの設定(&B)|Firefox等のブラウザのディ"
                                     "レクトリを設定",
@@ -137,8 +138,12 @@ void TestFrame::menuBar_data()
                                          "縮小(&O)|" + CCommandTable::Prompt(ID_ZOOM_OUT),
                                          "元のサイズ(&R)|" + CCommandTable::Prompt(ID_ZOOM_RESET)};
     QTest::newRow("help") << "ヘルプ(&H)"
-                          << QStringList{"使い方(&G)\tF1|使い方のページを開く", "-",
-                                         "レジストリを削除(&U)|レジストリを削除", "-",
+                          << QStringList{"使い方(&G)\tF1|使い方のページを開く",
+                                         "ヒント(&T)\tF2|このステップのヒントを 1 つずつ表示 "
+                                         "(説明、違う行、答え)",
+                                         "-",
+                                         "レジストリを削除(&U)|レジストリを削除",
+                                         "-",
                                          "バージョン情報 Bolto(&A)...|プログラム情報、バージョン、"
                                          "著作権を表示します。"};
 }
@@ -255,6 +260,7 @@ void TestFrame::toolBar()
         {0, nullptr, nullptr},
         {ID_RUN, "実行", "実行"},
         {0, nullptr, nullptr},
+        {ID_STEP_HINT, "ﾋﾝﾄ", "ヒント"},
         {ID_APP_ABOUT, "ﾍﾙﾌﾟ", "バージョン情報"},
     };
     const QList<QAction *> actions = bar->actions();

@@ -11,6 +11,7 @@
 #include "framefixture.h"
 #include "lesson/bolto.h"
 #include "lesson/lessonreplay.h"
+#include "lessonapp.h"
 #include "lessonsource.h"
 #include "pagescript.h"
 #include "platform/clipboard.h"
@@ -23,6 +24,8 @@
 #include "resources/texts.h"
 #include "sourcefolder.h"
 #include "tutorial/html5view.h"
+
+#include <algorithm>
 
 #include <QAccessible>
 #include <QApplication>
@@ -147,7 +150,9 @@ void TestKeyboard::learnerPlaysDemoLessonByKeys()
     QFile written(exported);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), FromCp932(program).toUtf8());
-    QCOMPARE(m_player.messages, QStringList());
+    QCOMPARE(WithoutLessonFinished(m_player.messages), QStringList());
+    QCOMPARE(std::count_if(m_player.messages.cbegin(), m_player.messages.cend(), IsLessonFinishedMessage),
+             qsizetype(1));
     m_player.stop();
 }
 

@@ -13,6 +13,7 @@
 #include "progress/lessonprogress.h"
 #include "progress/progressschema.h"
 #include "progress/progressstore.h"
+#include "progressv1.h"
 #include "resources/resource.h"
 #include "resources/texts.h"
 #include "tutorial/html5view.h"
@@ -50,6 +51,7 @@ private slots:
 
     void storeKeepsRecordsAndHistory();
     void storeLeavesNewerSchemaAlone();
+    void storeUpgradesFirstVersion();
     void twoWindowsKeepEachOthersWork();
     void closeAndReopenRestores();
     void newThenReopenRestores_data();
@@ -316,6 +318,42 @@ void TestProgress::storeLeavesNewerSchemaAlone()
     QVERIFY(!error.isEmpty());
     QCOMPARE(fileBytes(path), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"progress.sqlite"});
+}
+
+void TestProgress::storeUpgradesFirstVersion()
+{
+    // A database the first version wrote: its lesson loads, and the hints are kept from now on.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("progress.sqlite"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "v1");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(kVersion1LessonsTable));
+        QVERIFY(query.exec("INSERT INTO lessons(path, program, page, done_steps)"
+                           " VALUES('/l/a.blsh', '<p>', 2, '0,1')"));
+        QVERIFY(query.exec("PRAGMA user_version=1"));
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("v1");
+    CSqliteProgressStore store(path);
+    QString error;
+    QVERIFY2(store.Open(&error, nullptr), qPrintable(error));
+    std::optional<CLessonRecord> record = store.Load(QStringLiteral("/l/a.blsh"), &error);
+    QVERIFY(record);
+    QCOMPARE(record->program, QStringLiteral("<p>"));
+    QCOMPARE(record->doneSteps, (QSet<int>{0, 1}));
+    QVERIFY(record->hints.isEmpty());
+    record->hints = {{1, 3}, {4, 1}};
+    record->ownSteps = {1};
+    QVERIFY(store.Save(*record, &error));
+    store.Close();
+    QVERIFY(store.Open(&error, nullptr));
+    record = store.Load(QStringLiteral("/l/a.blsh"), &error);
+    QCOMPARE(record->hints, (QHash<int, int>{{1, 3}, {4, 1}}));
+    QCOMPARE(record->ownSteps, QSet<int>{1});
 }
 
 void TestProgress::twoWindowsKeepEachOthersWork()

@@ -1,5 +1,9 @@
 #include "progress/progressschema.h"
+#include "progressv1.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 // The Qt-free part of saved progress: how done steps are written and read back, how a
@@ -15,8 +19,11 @@ private slots:
     void damagedStepsKeepTheRest();
     void lineChanges_data();
     void lineChanges();
+    void counts_data();
+    void counts();
     void brokenFileName();
     void schemaHasVersionAndTables();
+    void upgradeKeepsOlderRecords();
 };
 
 using Steps = std::set<int>;
@@ -113,6 +120,31 @@ void TestProgressSchema::lineChanges()
     QCOMPARE(changes.removed, removed);
 }
 
+using Counts = std::map<int, int>;
+Q_DECLARE_METATYPE(Counts)
+
+void TestProgressSchema::counts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Counts>("counts");
+    QTest::addColumn<QString>("written"); // what the counts read are written as
+    QTest::newRow("none") << "" << Counts{} << "";
+    QTest::newRow("sorted") << "5:3,2:1" << Counts{{2, 1}, {5, 3}} << "2:1,5:3";
+    QTest::newRow("damaged items skipped")
+        << "1:x,:2,3:,4,-1:2,6:2:1,7:2" << Counts{{7, 2}} << "7:2";
+    QTest::newRow("zero counts left out") << "1:0,2:4" << Counts{{2, 4}} << "2:4";
+    QTest::newRow("overflow skipped") << "1:99999999999,3:1" << Counts{{3, 1}} << "3:1";
+}
+
+void TestProgressSchema::counts()
+{
+    QFETCH(QString, text);
+    QFETCH(Counts, counts);
+    QFETCH(QString, written);
+    QCOMPARE(ProgressSchema::ParseCounts(text.toStdString()), counts);
+    QCOMPARE(QString::fromStdString(ProgressSchema::FormatCounts(counts)), written);
+}
+
 void TestProgressSchema::brokenFileName()
 {
     QCOMPARE(ProgressSchema::BrokenFileName("/d/progress.sqlite", "20261210-134501"),
@@ -132,5 +164,39 @@ void TestProgressSchema::schemaHasVersionAndTables()
         QVERIFY(all.find(std::string("CREATE TABLE IF NOT EXISTS ") + table) != std::string::npos);
 }
 
-QTEST_APPLESS_MAIN(TestProgressSchema)
+void TestProgressSchema::upgradeKeepsOlderRecords()
+{
+    // A database of the first version, as its release wrote it, with one lesson saved.
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "v1");
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    QVERIFY(db.open());
+    {
+        QSqlQuery query(db);
+        QVERIFY(query.exec(kVersion1LessonsTable));
+        QVERIFY(query.exec("INSERT INTO lessons(path, program, done_steps)"
+                           " VALUES('/l.blsh', '<p>', '0,1')"));
+        for (const std::string_view statement : ProgressSchema::UpgradeStatements(1))
+            QVERIFY2(query.exec(QString::fromUtf8(statement.data(), qsizetype(statement.size()))),
+                     statement.data());
+        QVERIFY(query.exec("SELECT program, done_steps, hints, own_steps FROM lessons"));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toString(), QStringLiteral("<p>"));
+        QCOMPARE(query.value(1).toString(), QStringLiteral("0,1"));
+        QCOMPARE(query.value(2).toString(), QString());
+        QCOMPARE(query.value(3).toString(), QString());
+
+        // A new database has the same columns as an upgraded one.
+        QVERIFY(query.exec("CREATE TEMP TABLE upgraded AS SELECT * FROM lessons"));
+        QVERIFY(query.exec("DROP TABLE lessons"));
+        for (const std::string_view statement : ProgressSchema::UpgradeStatements(0))
+            QVERIFY(query.exec(QString::fromUtf8(statement.data(), qsizetype(statement.size()))));
+        QCOMPARE(db.record("lessons").count(), db.record("upgraded").count());
+    }
+    QVERIFY(ProgressSchema::UpgradeStatements(ProgressSchema::kVersion).empty());
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase("v1");
+}
+
+QTEST_GUILESS_MAIN(TestProgressSchema)
 #include "tst_progressschema.moc"

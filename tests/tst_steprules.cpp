@@ -51,9 +51,11 @@ void TestStepRules::classify()
     QCOMPARE(CStepRules::Classify(lesson, page), role);
 }
 
-// Events, one letter each, on a lesson whose pages 0 to 4 all ask for a step:
-//   0-4 show that page (F: a free page 9, O: no page), c complete, r reopen, w menu without a page,
-//   m mark page 2 done (caught up), s restore the set {1, 3}, f forget every step.
+// Events, one letter each, on a lesson whose pages 0 to 4 all ask for a step and whose pages 5
+// and 6 are exercises, 5 with tests, 6 without:
+//   0-6 show that page (F: a free page 9, O: no page), c complete by paste, t by the tests, h by
+//   typing the lesson's text, r reopen, w menu without a page, m mark page 2 done (caught up),
+//   s restore the set {1, 3}, f forget every step.
 void TestStepRules::events_data()
 {
     QTest::addColumn<QString>("events");
@@ -79,6 +81,19 @@ void TestStepRules::events_data()
     QTest::newRow("restored set closes the page") << "3s" << true << true << Steps{1, 3} << "";
     QTest::newRow("forgotten steps") << "0c1cf" << true << true << Steps{} << "yy";
     QTest::newRow("forgotten, then shown again") << "0c1cf0" << false << false << Steps{} << "yy";
+    QTest::newRow("tests finish a copy step") << "0t" << true << true << Steps{0} << "y";
+    QTest::newRow("exercise: clicks never copy") << "5" << false << true << Steps{} << "";
+    QTest::newRow("exercise: a paste does not finish it")
+        << "5c" << false << true << Steps{} << "n";
+    QTest::newRow("exercise: nor its text typed while it has tests")
+        << "5h" << false << true << Steps{} << "n";
+    QTest::newRow("exercise: its tests do") << "5t" << true << true << Steps{5} << "y";
+    QTest::newRow("exercise without tests: its text does")
+        << "6h" << true << true << Steps{6} << "y";
+    QTest::newRow("exercise reopened still copies nothing")
+        << "5tr" << false << true << Steps{} << "yy";
+    QTest::newRow("exercise done comes back done") << "5t05" << true << true << Steps{5} << "y";
+    QTest::newRow("exercise restored open") << "5s" << false << true << Steps{1, 3} << "";
 }
 
 void TestStepRules::events()
@@ -89,17 +104,23 @@ void TestStepRules::events()
     QFETCH(Steps, done);
     QFETCH(QString, news);
     CStepRules rules;
+    rules.SetExercises({5, 6}, {5});
     QString seen;
+    using Cause = CStepRules::Cause;
     for (const QChar event : events) {
         const char c = event.toLatin1();
-        if (c >= '0' && c <= '4')
+        if (c >= '0' && c <= '6')
             rules.ShowPage(c - '0', CStepRules::PageRole::Step);
         else if (c == 'F')
             rules.ShowPage(9, CStepRules::PageRole::Free);
         else if (c == 'O')
             rules.ShowPage(-1, CStepRules::PageRole::Outside);
-        else if (c == 'c')
-            seen += rules.Complete() ? 'y' : 'n';
+        else if (c == 'c' || c == 't' || c == 'h')
+            seen += rules.Complete(c == 'c'   ? Cause::Pasted
+                                   : c == 't' ? Cause::Tests
+                                              : Cause::ByHand)
+                        ? 'y'
+                        : 'n';
         else if (c == 'r')
             seen += rules.Reopen() ? 'y' : 'n';
         else if (c == 'w')

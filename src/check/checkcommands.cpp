@@ -2,6 +2,7 @@
 
 #include "check/comparewnd.h"
 #include "check/lessoncheck.h"
+#include "check/steptestsrunner.h"
 #include "editor/linewnd.h"
 #include "editor/programmingview.h"
 #include "frame/commandtable.h"
@@ -44,11 +45,25 @@ void CCheckCommands::createPane()
     m_statusBar->insertPermanentWidget(1, m_pane);
     m_pane->hide();
     connect(m_check, &CLessonCheck::Checked, this, [this] {
-        m_pane->setText(m_check->StatusText());
-        m_pane->setVisible(!m_pane->text().isEmpty());
+        updatePane();
         if (m_editor->m_lineWnd)
             m_editor->m_lineWnd->update();
     });
+}
+
+void CCheckCommands::updatePane()
+{
+    QString text = m_tests ? m_tests->StatusText() : QString();
+    if (text.isEmpty())
+        text = m_check->StatusText();
+    m_pane->setText(text);
+    m_pane->setVisible(!text.isEmpty());
+}
+
+void CCheckCommands::SetStepTests(CStepTestsRunner *tests)
+{
+    m_tests = tests;
+    connect(tests, &CStepTestsRunner::verdictChanged, this, &CCheckCommands::updatePane);
 }
 
 bool CCheckCommands::OnCmdMsg(int id)
@@ -104,14 +119,50 @@ void CCheckCommands::showCompareWnd(const std::string &mine, const std::string &
         m_compareWnd->setObjectName(QStringLiteral("compareWnd"));
         connect(m_compareWnd, &CCompareWnd::AdoptExpected, this, &CCheckCommands::adoptExpected);
     }
+    m_showingAnswer = false;
     m_compareWnd->ShowPrograms(mine, expected, note);
     m_compareWnd->show();
     m_compareWnd->raise();
     m_compareWnd->activateWindow();
 }
 
+void CCheckCommands::ShowAnswer()
+{
+    if (!canCompare())
+        return;
+    m_check->CheckNow();
+    const std::string end = m_check->StepEnd();
+    m_answerBase = m_check->StepStart();
+    showCompareWnd(m_check->LearnerProgram(), end, qs(Str::HintAnswerNote));
+    m_showingAnswer = true;
+}
+
+void CCheckCommands::adoptAnswer()
+{
+    // The step brought into the learner's program as catching up brings steps: their own lines
+    // stay. Where the merge cannot decide, the step's end replaces the program, as adopting does.
+    const std::string mine = m_check->LearnerProgram();
+    const std::string &end = m_compareWnd->GetExpected();
+    const CMergeResult merged = MergePrograms(m_answerBase, mine, end);
+    const bool kept = !merged.failed && merged.clean;
+    const std::string result = kept ? merged.program : end;
+    if (!CProgramComparison(mine, result).Same()) {
+        if (AfxMessageBox(qs(kept ? Str::AnswerPrompt : Str::AdoptPrompt),
+                          MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return;
+        m_check->ReplaceProgram(result, qs(Str::SnapshotAnswer));
+    }
+    m_compareWnd->close();
+    if (!m_editor->PageDone())
+        m_editor->ShowPageLines();
+}
+
 void CCheckCommands::adoptExpected()
 {
+    if (m_showingAnswer) {
+        adoptAnswer();
+        return;
+    }
     // The learner's own lines go only when they say so; the history keeps them.
     const std::string mine = m_check->LearnerProgram();
     if (!CProgramComparison(mine, m_compareWnd->GetExpected()).Same() &&

@@ -17,6 +17,7 @@ class CLessonCheck;
 class CProgrammingView;
 class CStatusBar;
 class CStepState;
+class CStepTestsRunner;
 class QLabel;
 class QWidget;
 
@@ -40,14 +41,23 @@ public:
     void OnPageLoaded();
     // The compare window once it has been opened, or nullptr.
     CCompareWnd *CompareWnd() const;
+    // The step's tests speak in the status pane before the comparison does: 「できています」 or
+    // what fails.
+    void SetStepTests(CStepTestsRunner *tests);
+    // 「答えを見る」: the compare window against the program after the page's step. Its
+    // 「手本に合わせる」 brings that step in by a three-way merge that keeps the learner's own
+    // lines.
+    void ShowAnswer();
 
 signals:
     void StatusText(const QString &text);
 
 private:
     void createPane();
+    void updatePane();
     void showCompareWnd(const std::string &mine, const std::string &expected, const QString &note);
     void adoptExpected();
+    void adoptAnswer();
     bool canCatchUp() const;
     // Says why not, as a note on the lesson, when the page has no program to compare with.
     bool canCompare();
@@ -59,4 +69,8 @@ private:
     QWidget *m_window;
     QLabel *m_pane = nullptr;
     QPointer<CCompareWnd> m_compareWnd; // made when first opened
+    CStepTestsRunner *m_tests = nullptr;
+    // For an answer shown: the program before the step, the merge's base; empty otherwise.
+    std::string m_answerBase;
+    bool m_showingAnswer = false;
 };

@@ -129,7 +129,10 @@ void CLessonCheck::compareWith(int page, bool done)
     if (newPage) {
         m_page = page;
         m_sawDone = done;
+        if (m_endPage != page)
+            m_endPage = -1;
     }
+    m_endComparison.reset();
     m_pageKey = pageKey(page);
     if (!m_mineKnown || !m_editor) {
         m_mine = LearnerProgram();
@@ -151,6 +154,8 @@ void CLessonCheck::compareWith(int page, bool done)
     const std::string &expected = m_programs.After(steps);
     m_comparison = CProgramComparison(m_mine, expected);
     m_state = m_comparison.Same() ? matches : differs;
+    if (page == m_endPage && !done)
+        m_endComparison = CProgramComparison(m_mine, m_programs.After(page + 1));
     if (!done) {
         m_pageLines = FollowPageLines(m_comparison, m_mine, expected, theLesson.GetPageKind(page),
                                       theLesson.GetArrowLine(page), theLesson.GetArrowCount(page));
@@ -190,11 +195,14 @@ void CLessonCheck::CheckNow()
         const std::string &after = m_programs.After(page + 1);
         if (CProgramComparison(m_mine, after).Same() &&
             !CProgramComparison(m_programs.Before(page), after).Same()) {
-            // As after a paste: the page's clicks pass and its snippet is used up.
+            // As after a paste: the page's clicks pass and its snippet is used up. An exercise
+            // with tests is theirs to judge.
             m_step->CompleteStep(CStepState::Cause::ByHand);
-            ClipboardEmpty();
-            m_sawDone = pageDoneInEditor();
-            compareWith(page, true);
+            if (pageDoneInEditor()) {
+                ClipboardEmpty();
+                m_sawDone = true;
+                compareWith(page, true);
+            }
         }
     }
     emit Checked();
@@ -209,11 +217,15 @@ bool CLessonCheck::IsDifferentLine(int line) const
 const std::vector<int> &CLessonCheck::DifferentLines() const
 {
     static const std::vector<int> none;
+    if (m_endComparison)
+        return m_endComparison->DifferentLines();
     return m_state == differs ? m_comparison.DifferentLines() : none;
 }
 
 QString CLessonCheck::StatusText() const
 {
+    if (m_endComparison && !m_endComparison->Same())
+        return qs(Str::CheckDiffers).arg(m_endComparison->DifferentLineCount());
     switch (m_state) {
     case matches:
         return qs(Str::CheckMatches);
@@ -272,6 +284,24 @@ std::string CLessonCheck::ExpectedProgram() const
     const std::string &after = m_programs.After(page + 1);
     const CProgramComparison toAfter(m_mine, after);
     return toAfter.DifferentLineCount() <= m_comparison.DifferentLineCount() ? after : expected;
+}
+
+std::string CLessonCheck::StepStart() const
+{
+    const int page = theLesson.m_currentPage;
+    return m_programs.Knows(page) ? m_programs.Before(page) : std::string();
+}
+
+std::string CLessonCheck::StepEnd() const
+{
+    const int page = theLesson.m_currentPage;
+    return m_programs.Knows(page) ? m_programs.After(page + 1) : std::string();
+}
+
+void CLessonCheck::MarkAgainstStepEnd()
+{
+    m_endPage = theLesson.m_currentPage;
+    CheckNow();
 }
 
 void CLessonCheck::ReplaceProgram(const std::string &program, const QString &reason)

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -69,6 +70,12 @@ public:
     // the learner's program, in code page 932 with CR LF.
     std::string ExpectedProgram() const;
     std::string LearnerProgram() const;
+    // The lesson's program before and after the current page's step; empty when not known.
+    std::string StepStart() const;
+    std::string StepEnd() const;
+    // A hint: until another page shows, the lines that differ are those against the program
+    // after the page's step (where the learner is headed), not before it. Checks at once.
+    void MarkAgainstStepEnd();
 
     // Replaces the learner's program with `program` after a snapshot, as one undo step.
     void ReplaceProgram(const std::string &program, const QString &reason);
@@ -109,6 +116,9 @@ private:
     std::string m_mine;       // the program the last check saw
     bool m_mineKnown = false; // and the editor's text has not changed since
     CProgramComparison m_comparison;
+    // Against the step's end, while a hint asks for it on page m_endPage.
+    int m_endPage = -1;
+    std::optional<CProgramComparison> m_endComparison;
     CPageLines m_pageLines;
     std::array<int64_t, 4> m_pageKey{}; // what the lesson said of the page's lines then
 };

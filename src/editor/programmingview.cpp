@@ -156,6 +156,11 @@ bool CProgrammingView::isDeletePage() const
            theLesson.GetPageKind(page) == Delete;
 }
 
+bool CProgrammingView::exerciseShown() const
+{
+    return m_step->ExerciseShown();
+}
+
 void CProgrammingView::SetStepState(CStepState *state)
 {
     if (m_step)
@@ -186,6 +191,9 @@ std::pair<int, int> CProgrammingView::pageSelection(int page, const CPageLines &
     const int start = lineStart(startLine);
     int end = start;
     const int kind = theLesson.GetPageKind(page);
+    // An exercise only shows where its change belongs: nothing is selected to be replaced.
+    if (exerciseShown())
+        return {start, end};
     if (CBolto::isValidIndex(theLesson.m_pageKinds, page) && (kind == Replace || kind == Delete)) {
         if (lines.count > 0)
             end = lineStart(std::min<qint64>(startLine, lineCount) + lines.count);
@@ -197,7 +205,7 @@ bool CProgrammingView::deleteStepSelectsNothing() const
 {
     // A delete page whose lines are not in the learner's program (a count of 0, or lines past
     // its end) has nothing to cut: its key, Cut and the gutter's Cut finish the step as they are.
-    if (PageDone() || !isDeletePage())
+    if (PageDone() || !isDeletePage() || exerciseShown())
         return false;
     const int page = theLesson.m_currentPage;
     const CPageLines lines =
@@ -218,7 +226,9 @@ void CProgrammingView::OnEditCut()
     // must not count as done when nothing was cut.
     if (!textCursor().hasSelection())
         return;
-    if (isDeletePage()) {
+    if (exerciseShown()) {
+        Cut();
+    } else if (isDeletePage()) {
         // The step is done: the cut lines are not kept for a paste elsewhere.
         const int at = textCursor().selectionStart();
         Cut();
@@ -231,6 +241,14 @@ void CProgrammingView::OnEditCut()
 
 void CProgrammingView::OnEditPaste()
 {
+    if (exerciseShown()) {
+        // The learner's own text, pasted as in any editor: nothing here finishes an exercise.
+        if (ClipboardHasText()) {
+            Paste();
+            emit Pasted();
+        }
+        return;
+    }
     const int page = theLesson.m_currentPage;
     if (CBolto::isValidIndex(theLesson.m_pageKinds, page) &&
         theLesson.GetPageKind(page) > Replace) {
@@ -247,6 +265,7 @@ void CProgrammingView::OnEditPaste()
     Paste();
     ClipboardEmpty();
     completeStep(from, textCursor().position(), false);
+    emit Pasted();
 }
 
 bool CProgrammingView::OnCmdMsg(int id)
@@ -285,7 +304,7 @@ bool CProgrammingView::isStepKey(const QKeyEvent *e) const
         e->modifiers() & ~(Qt::ShiftModifier | Qt::ControlModifier | Qt::KeypadModifier);
     // With the page's lines no longer selected the key edits as usual, as Cut would cut nothing.
     return stepKey && others == Qt::NoModifier && !PageDone() && isDeletePage() &&
-           (textCursor().hasSelection() || deleteStepSelectsNothing());
+           !exerciseShown() && (textCursor().hasSelection() || deleteStepSelectsNothing());
 }
 
 bool CProgrammingView::event(QEvent *e)
@@ -386,7 +405,8 @@ void CProgrammingView::mouseDoubleClickEvent(QMouseEvent *e)
 
 bool CProgrammingView::clickRestoresStep() const
 {
-    return !PageDone() && theLesson.m_currentPage >= 0 && !m_step->WritingByHand();
+    return !PageDone() && theLesson.m_currentPage >= 0 && !m_step->WritingByHand() &&
+           !exerciseShown();
 }
 
 void CProgrammingView::restoreStepByClick()

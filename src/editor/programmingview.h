@@ -72,6 +72,8 @@ signals:
     void StatusText(const QString &text);
     // The step's result, which asks the learner on to the next page.
     void StepResult(const QString &text);
+    // Text was pasted into the program, whether or not it finished a step.
+    void Pasted();
 
 protected:
     bool event(QEvent *e) override;
@@ -92,6 +94,8 @@ private:
     void OnEnChange();
     void OnRButtonDown(const QPoint &globalPos);
     bool isDeletePage() const;
+    // The page shown is an exercise: the program is the learner's to edit as in any editor.
+    bool exerciseShown() const;
     // Back or Delete that cuts the page's lines instead of deleting a character.
     bool isStepKey(const QKeyEvent *e) const;
     // Where the page's lines stand in the text: the selection that shows them.

@@ -2,9 +2,13 @@
 
 #include "app/guidewindow.h"
 #include "app/html5app.h"
+#include "app/paths.h"
 #include "app/recentfilelist.h"
 #include "check/checkcommands.h"
+#include "check/hintcommands.h"
 #include "check/lessoncheck.h"
+#include "check/lessonfinish.h"
+#include "check/steptestsrunner.h"
 #include "editor/linewnd.h"
 #include "editor/programmingview.h"
 #include "frame/authoring.h"
@@ -17,8 +21,10 @@
 #include "lesson/html5doc.h"
 #include "lesson/stepstate.h"
 #include "platform/clipboard.h"
+#include "platform/lessonroots.h"
 #include "platform/messagebox.h"
 #include "platform/pathbytes.h"
+#include "platform/qtcodepage.h"
 #include "preview/previewdock.h"
 #include "preview/previewstate.h"
 #include "progress/lessonprogress.h"
@@ -27,6 +33,7 @@
 #include "resources/resource.h"
 #include "resources/texts.h"
 #include "tutorial/html5view.h"
+#include "tutorial/startpage.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -80,6 +87,7 @@ const ToolButton kToolButtons[] = {
     {0, nullptr, nullptr},
     {ID_RUN, "実行", ":/icons/run.png"},
     {0, nullptr, nullptr},
+    {ID_STEP_HINT, "ﾋﾝﾄ", ":/icons/hint.png"},
     {ID_APP_ABOUT, "ﾍﾙﾌﾟ", ":/icons/help.png"},
 };
 
@@ -238,6 +246,18 @@ void CMainFrame::createFeatures()
     m_checkCommands =
         new CCheckCommands(m_lessonCheck, m_editorView, m_stepState, m_statusBar, this, m_commands);
     m_checkCommands->setObjectName(QStringLiteral("checkCommands"));
+    // The steps' tests, their hints and the lesson's end, on the check and the progress.
+    m_stepTests = new CStepTestsRunner(m_editorView, m_stepState, m_lessonCheck, this);
+    m_stepTests->setObjectName(QStringLiteral("stepTests"));
+    m_previewDock->AddBelowPreview(m_stepTests->Results());
+    m_checkCommands->SetStepTests(m_stepTests);
+    m_hintCommands = new CHintCommands(m_stepTests, m_lessonCheck, m_checkCommands, m_progress,
+                                       m_stepState, m_commands, this);
+    m_hintCommands->setObjectName(QStringLiteral("hintCommands"));
+    m_lessonFinish = new CLessonFinish(
+        m_stepTests, m_stepState, m_progress,
+        [](const QString &path) { return SummariseLesson(path).title; }, m_commands, this);
+    m_lessonFinish->setObjectName(QStringLiteral("lessonFinish"));
     m_authoring = new CAuthoring(m_tutorialView, m_editorView, this);
     m_authoring->setObjectName(QStringLiteral("authoring"));
 }
@@ -314,11 +334,17 @@ void CMainFrame::connectPanes()
     connect(m_progressCommands, &CProgressCommands::StatusText, this, status);
     connect(m_checkCommands, &CCheckCommands::StatusText, this, status);
     connect(m_stepCommands, &CStepCommands::StatusText, this, status);
+    connect(m_hintCommands, &CHintCommands::StatusText, this, status);
+    connect(m_stepTests, &CStepTestsRunner::note, this, [this](const QString &text) {
+        m_statusBar->SetPaneText(0, text, true, CStatusBar::LessonNote);
+    });
     // The step's result asks for 「次へ」: once another page shows it is done with. The copy
     // message is about the clipboard's content: it goes with it.
-    connect(m_editorView, &CProgrammingView::StepResult, this, [this](const QString &text) {
+    const auto stepResult = [this](const QString &text) {
         m_statusBar->SetPaneText(0, text, true, CStatusBar::StepResult);
-    });
+    };
+    connect(m_editorView, &CProgrammingView::StepResult, this, stepResult);
+    connect(m_stepTests, &CStepTestsRunner::stepResult, this, stepResult);
     connect(m_tutorialView, &QWebEngineView::loadStarted, this, [this] {
         m_statusBar->ClearMessage(CStatusBar::StepResult);
         m_statusBar->ClearMessage(CStatusBar::PageHint);
@@ -329,14 +355,16 @@ void CMainFrame::connectPanes()
         if (!ClipboardHasText())
             m_statusBar->ClearMessage(CStatusBar::SnippetCopied);
     });
-    // A lesson link in a page opens the lesson as any other road does.
-    connect(
-        m_tutorialView, &CHTML5View::OpenLessonRequested, this,
-        [](const QString &path) {
-            if (CHTML5App *app = AfxGetApp())
-                app->OpenDocumentFile(path);
-        },
-        Qt::QueuedConnection);
+    // A lesson link in a page, or the way on from a finished lesson, opens the lesson as any
+    // other road does.
+    const auto openLesson = [](const QString &path) {
+        if (CHTML5App *app = AfxGetApp())
+            app->OpenDocumentFile(path);
+    };
+    connect(m_tutorialView, &CHTML5View::OpenLessonRequested, this, openLesson,
+            Qt::QueuedConnection);
+    connect(m_lessonFinish, &CLessonFinish::openLessonRequested, this, openLesson,
+            Qt::QueuedConnection);
 
     // What the commands' state depends on.
     connect(qApp, &QApplication::focusChanged, this,
@@ -541,6 +569,8 @@ void CMainFrame::onLessonOpened(const QString &path)
     const bool resumable = theLesson.GetPageCount() > 0 && !theLesson.m_folderName.empty();
     m_progress->OpenLesson(resumable ? path : QString());
     m_stepState->ForgetSteps();
+    m_stepTests->LessonOpened(path, CPreviewDock::LessonFolder(),
+                              LessonRoots(FromPath(ProgramDirectory())));
     m_lessonCheck->LessonOpened();
     m_statusBar->ClearMessage(CStatusBar::LessonNote);
     UpdateCommandUI();

@@ -9,13 +9,16 @@ class CAuthoring;
 class CCheckCommands;
 class CCommandTable;
 class CHTML5Doc;
+class CHintCommands;
 class CLessonCheck;
+class CLessonFinish;
 class CLessonProgress;
 class CPreviewDock;
 class CPreviewState;
 class CProgressCommands;
 class CStepCommands;
 class CStepState;
+class CStepTestsRunner;
 class CViewCommands;
 class QAction;
 class QMenu;
@@ -120,6 +123,9 @@ private:
     CStepCommands *m_stepCommands = nullptr;
     CProgressCommands *m_progressCommands = nullptr;
     CCheckCommands *m_checkCommands = nullptr;
+    CStepTestsRunner *m_stepTests = nullptr;
+    CHintCommands *m_hintCommands = nullptr;
+    CLessonFinish *m_lessonFinish = nullptr;
     CAuthoring *m_authoring = nullptr;
 
     CView *m_activeView = nullptr;

@@ -84,7 +84,7 @@ void CStepCommands::FollowPageLink(bool next)
     // As with the mouse: the way on opens once the step is done, and a delete page lets no one
     // leave before its lines are gone.
     if ((next && hasStep && !done) || (deletePage && !done)) {
-        emit StatusText(qs(Str::StepNotDone));
+        emit StatusText(qs(m_step->ExerciseShown() ? Str::ExerciseNotDone : Str::StepNotDone));
         return;
     }
     // The page's own link, found by its class or by the page it leads to, and followed as a

@@ -16,18 +16,45 @@ CStepRules::PageRole CStepRules::Classify(const CBolto &lesson, int page)
     return !text.empty() && text.front() != '\0' ? PageRole::Step : PageRole::Free;
 }
 
+void CStepRules::SetExercises(std::set<int> exercises, std::set<int> tested)
+{
+    m_exercises = std::move(exercises);
+    m_tested = std::move(tested);
+}
+
 void CStepRules::ShowPage(int page, PageRole role)
 {
     m_page = page;
+    if (role == PageRole::Step && IsExercise(page))
+        role = PageRole::Exercise;
     m_role = role;
     m_byHand = false;
-    const bool done = role == PageRole::Free || (role == PageRole::Step && IsStepDone(page));
+    const bool done = role == PageRole::Free || (HasStepShown() && IsStepDone(page));
     m_pageDone = done;
-    m_copyDisabled = done;
+    // An exercise has no snippet to hand out: its clicks reach the page from the start.
+    m_copyDisabled = done || role == PageRole::Exercise;
 }
 
-bool CStepRules::Complete()
+bool CStepRules::CompletesBy(Cause cause) const
 {
+    if (m_role != PageRole::Exercise)
+        return true;
+    switch (cause) {
+    case Cause::Pasted:
+    case Cause::Cut:
+        return false;
+    case Cause::ByHand:
+        // The lesson's exact text is one answer of many; the tests judge when there are any.
+        return m_tested.count(m_page) == 0;
+    default:
+        return true;
+    }
+}
+
+bool CStepRules::Complete(Cause cause)
+{
+    if (!CompletesBy(cause))
+        return false;
     const bool news = !m_pageDone || (HasStepShown() && !IsStepDone(m_page));
     m_pageDone = true;
     m_copyDisabled = true;
@@ -45,7 +72,7 @@ bool CStepRules::Reopen()
         return false;
     const bool news = m_pageDone || IsStepDone(m_page);
     m_pageDone = false;
-    m_copyDisabled = false;
+    m_copyDisabled = m_role == PageRole::Exercise;
     if (HasStepShown()) {
         m_done.erase(m_page);
         setChanged();
@@ -96,6 +123,6 @@ void CStepRules::followSet()
     if (HasStepShown()) {
         const bool done = IsStepDone(m_page);
         m_pageDone = done;
-        m_copyDisabled = done;
+        m_copyDisabled = done || ExerciseShown();
     }
 }

@@ -28,17 +28,28 @@ public:
 
     // What a page asks of the learner.
     enum class PageRole {
-        Outside, // no page, or one beyond the lesson's lists: the flags as any page, no record
-        Free,    // an add or replace page without a snippet (a closing page): nothing to do
-        Step,    // a delete page, or a page with a snippet
+        Outside,  // no page, or one beyond the lesson's lists: the flags as any page, no record
+        Free,     // an add or replace page without a snippet (a closing page): nothing to do
+        Step,     // a delete page, or a page with a snippet
+        Exercise, // a step the learner writes: clicks never copy, the program is theirs to edit,
+                  // and only its tests (or, without tests, the program after it) finish it
     };
     static PageRole Classify(const CBolto &lesson, int page);
 
+    // What the lesson's folder says beyond the lesson file: the step pages the learner writes
+    // and the pages that have tests. Kept until replaced; a page shown afterwards follows them.
+    void SetExercises(std::set<int> exercises, std::set<int> tested);
+    bool IsExercise(int page) const { return m_exercises.count(page) > 0; }
+
     // A page is shown. A step done before comes back done, a page without a step is free to
-    // edit, every other page starts open.
+    // edit, every other page starts open. A step page listed as an exercise is shown as one.
     void ShowPage(int page, PageRole role);
-    // The shown page's step is done. False when it was done already.
-    bool Complete();
+    // Whether `cause` finishes the shown page's step: an exercise is not finished by the guarded
+    // paste or cut, nor by typing the lesson's text while it has tests to say so.
+    bool CompletesBy(Cause cause) const;
+    // The shown page's step is done by `cause`. False when it was done already, or when the
+    // cause does not finish this page (nothing changes then).
+    bool Complete(Cause cause);
     // The shown page's step is open again. False when it was open already.
     bool Reopen();
     // With no page shown, the editor's menu made its cut an ordinary one.
@@ -60,7 +71,8 @@ public:
     bool PageDone() const { return m_pageDone; }
     bool CopyDisabled() const { return m_copyDisabled; }
     // Whether the page shown asks for an edit that is kept among the done steps.
-    bool HasStepShown() const { return m_role == PageRole::Step; }
+    bool HasStepShown() const { return m_role == PageRole::Step || m_role == PageRole::Exercise; }
+    bool ExerciseShown() const { return m_role == PageRole::Exercise; }
     bool IsStepDone(int page) const { return m_done.count(page) > 0; }
     const std::set<int> &DoneSteps() const { return m_done; }
     // The last step the learner has done, or -1: the learner's program holds every step up to it.
@@ -79,5 +91,7 @@ private:
     bool m_copyDisabled = false;
     bool m_byHand = false;
     std::set<int> m_done;
+    std::set<int> m_exercises;
+    std::set<int> m_tested;
     int m_firstOpen = 0; // the first step not done
 };

@@ -32,7 +32,7 @@ void CStepState::ShowPage(int page)
 void CStepState::CompleteStep(Cause cause)
 {
     bool news = false;
-    change([&] { news = m_rules.Complete(); });
+    change([&] { news = m_rules.Complete(cause); });
     if (news && m_rules.HasStepShown())
         emit stepDone(m_rules.Page(), cause);
 }
@@ -69,6 +69,15 @@ void CStepState::SetDoneSteps(const std::set<int> &steps)
 void CStepState::ForgetSteps()
 {
     m_rules.ForgetSteps();
+}
+
+void CStepState::SetExercises(const std::set<int> &exercises, const std::set<int> &tested)
+{
+    const int page = m_rules.Page();
+    const bool wasExercise = m_rules.IsExercise(page);
+    m_rules.SetExercises(exercises, tested);
+    if (m_rules.IsExercise(page) != wasExercise)
+        ShowPage(page);
 }
 
 void CStepState::SetFlags(bool pageDone, bool copyDisabled)

@@ -33,6 +33,9 @@ public:
     void MarkStepsDone(int first, int last);
     void SetDoneSteps(const std::set<int> &steps);
     void ForgetSteps();
+    // The lesson's exercises and the pages with tests (see CStepRules::SetExercises); the page
+    // shown is shown again when this changes what it asks.
+    void SetExercises(const std::set<int> &exercises, const std::set<int> &tested);
     // Both flags as a state brought back whole (tests set the panes up this way).
     void SetFlags(bool pageDone, bool copyDisabled);
 
@@ -41,6 +44,7 @@ public:
     bool PageDone() const { return m_rules.PageDone(); }
     bool CopyDisabled() const { return m_rules.CopyDisabled(); }
     bool WritingByHand() const { return m_rules.WritingByHand(); }
+    bool ExerciseShown() const { return m_rules.ExerciseShown(); }
     bool IsStepDone(int page) const { return m_rules.IsStepDone(page); }
     const std::set<int> &DoneSteps() const { return m_rules.DoneSteps(); }
 

@@ -28,6 +28,10 @@ constexpr const char *kEngineSwitches[] = {
     "--proxy-server=http://127.0.0.1:1",
     "--proxy-bypass-list=<-loopback>",
     "--host-resolver-rules=\"MAP * ~NOTFOUND\"",
+    // The steps' tests run the learner's program in a page nobody sees; the engine would slow
+    // its timers to one a second there, and a game's tests would run out of time.
+    "--disable-background-timer-throttling",
+    "--disable-renderer-backgrounding",
 };
 constexpr char kFlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
 

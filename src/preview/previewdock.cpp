@@ -15,6 +15,7 @@
 #include <QDockWidget>
 #include <QEvent>
 #include <QMainWindow>
+#include <QSplitter>
 #include <QTextBlock>
 
 #include <cstdlib>
@@ -23,9 +24,9 @@ namespace {
 const char kPreviewShownKey[] = "Learner/PreviewShown";
 const char kPreviewBelowKey[] = "Learner/PreviewBelow";
 const char kPreviewFitKey[] = "Learner/PreviewFit";
+} // namespace
 
-// The lesson folder the preview may read from, as Run resolves it; empty without a safe one.
-QString lessonFolder()
+QString CPreviewDock::LessonFolder()
 {
     if (theLesson.m_folderName.empty())
         return {};
@@ -33,7 +34,6 @@ QString lessonFolder()
     // by name or by a link, gives the preview no folder at all.
     return TheLessonFolder().value_or(QString());
 }
-} // namespace
 
 CPreviewDock::CPreviewDock(QMainWindow *window, CSmartSplitterWnd *splitter,
                            CProgrammingView *editor, CPreviewState *state, CCommandTable *table)
@@ -63,13 +63,19 @@ void CPreviewDock::createPreview(CProgrammingView *editor, CPreviewState *state)
     m_dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
     // A third pane rather than a tool window: no title bar to drag or close.
     m_dock->setTitleBarWidget(new QWidget(m_dock));
-    m_dock->setWidget(m_preview);
+    // Whatever stands under the program's picture and messages (the tests' results) is as small
+    // as it fits.
+    m_column = new QSplitter(Qt::Vertical, m_dock);
+    m_column->setObjectName(QStringLiteral("previewColumn"));
+    m_column->setChildrenCollapsible(false);
+    m_column->addWidget(m_preview);
+    m_dock->setWidget(m_column);
     m_dock->setAccessibleName(qs(Str::NamePreview));
     m_dock->hide();
     m_window->addDockWidget(Qt::RightDockWidgetArea, m_dock);
     m_dock->hide();
 
-    m_preview->SetSource([editor] { return editor->toPlainText(); }, lessonFolder);
+    m_preview->SetSource([editor] { return editor->toPlainText(); }, &CPreviewDock::LessonFolder);
     connect(editor, &CEditView::EnChange, m_preview, &CPreviewPane::ScheduleUpdate);
     connect(m_preview, &CPreviewPane::lineActivated, this, &CPreviewDock::GoToLine);
     new CErrorMarks(state, editor->m_lineWnd);
@@ -176,6 +182,13 @@ void CPreviewDock::SetPreviewBelow(bool below)
         QMetaObject::invokeMethod(this, &CPreviewDock::applyLayout, Qt::QueuedConnection);
     }
     StoreSetting(kPreviewBelowKey, below);
+}
+
+void CPreviewDock::AddBelowPreview(QWidget *widget)
+{
+    m_column->addWidget(widget);
+    m_column->setStretchFactor(0, 3);
+    m_column->setStretchFactor(m_column->indexOf(widget), 1);
 }
 
 void CPreviewDock::GoToLine(int line)

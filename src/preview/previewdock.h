@@ -15,6 +15,7 @@ class CPreviewState;
 class CProgrammingView;
 class CSmartSplitterWnd;
 class QDockWidget;
+class QSplitter;
 class QMainWindow;
 
 class CPreviewDock final : public QObject, public CCmdTarget
@@ -41,6 +42,14 @@ public:
     // Puts the editor's caret on 1-based `line`, as a message of that line asks.
     void GoToLine(int line);
 
+    // The open lesson's folder, resolved and confined as the tutorial pane's; empty without a
+    // safe one. The preview renders the program in it, as Run writes it there.
+    static QString LessonFolder();
+
+    // A list shown under the preview (the step's test results), which keeps showing or
+    // hiding itself.
+    void AddBelowPreview(QWidget *widget);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -53,6 +62,7 @@ private:
     CSmartSplitterWnd *m_splitter;
     CProgrammingView *m_editor;
     CPreviewPane *m_preview = nullptr;
+    QSplitter *m_column = nullptr;
     QDockWidget *m_dock = nullptr;
     bool m_below = false;
     // Whether the dock's size is one the learner or the policy chose, to be kept as far as the

@@ -126,7 +126,8 @@ void CLessonProgress::SetStepState(CStepState *state)
     if (!state)
         return;
     connect(state, &CStepState::stepDone, this, &CLessonProgress::onStepDone);
-    connect(state, &CStepState::stepReopened, this, [this] {
+    connect(state, &CStepState::stepReopened, this, [this](int page) {
+        m_ownSteps.remove(page);
         if (!m_path.isEmpty())
             SaveNow();
     });
@@ -150,6 +151,11 @@ void CLessonProgress::restoreDoneSteps(const QSet<int> &steps)
 
 void CLessonProgress::onStepDone(int page, CStepRules::Cause cause)
 {
+    using Cause = CStepRules::Cause;
+    if (cause == Cause::ByHand || cause == Cause::Tests)
+        m_ownSteps.insert(page);
+    else if (cause == Cause::Pasted || cause == Cause::Cut)
+        m_ownSteps.remove(page);
     if (m_path.isEmpty() || page < 0)
         return;
     // Steps caught up have no program of their own to keep.
@@ -184,6 +190,8 @@ void CLessonProgress::OpenLesson(const QString &lessonPath)
     m_caretPending.reset();
     m_hasRecord = false;
     m_loadFailed = false;
+    m_hints.clear();
+    m_ownSteps.clear();
     if (m_path.isEmpty())
         return;
     if (!ensureOpen()) {
@@ -215,6 +223,8 @@ void CLessonProgress::resume()
     const CLessonRecord record = *m_pending;
     m_pending.reset();
     m_page = record.page;
+    m_hints = record.hints;
+    m_ownSteps = record.ownSteps;
     emit programReplaced(record.program);
     // The page may already be showing, its step still open.
     restoreDoneSteps(record.doneSteps);
@@ -269,6 +279,8 @@ void CLessonProgress::StartOver()
 {
     TakeSnapshot(ReasonStartOver);
     m_caretPending.reset();
+    m_hints.clear();
+    m_ownSteps.clear();
     emit programReplaced(QString());
     restoreDoneSteps({});
     m_page = 0;
@@ -392,6 +404,8 @@ bool CLessonProgress::SaveNow()
     record.caretAnchor = state.caretAnchor;
     record.caretPosition = state.caretPosition;
     record.firstLine = state.firstLine;
+    record.hints = m_hints;
+    record.ownSteps = m_ownSteps;
     if (!m_store->Save(record, &error)) {
         reportFailure(error);
         return false;
@@ -400,6 +414,14 @@ bool CLessonProgress::SaveNow()
     m_failureReported = false;
     m_retryTimer.setInterval(ProgressSchema::kRetryDelayMs);
     return true;
+}
+
+void CLessonProgress::NoteHint(int page)
+{
+    if (page < 0)
+        return;
+    ++m_hints[page];
+    SaveNow();
 }
 
 std::optional<CLessonProgress::Summary> CLessonProgress::ReadSummary(const QString &lessonPath)

@@ -3,6 +3,7 @@
 #include "lesson/steprules.h"
 #include "progress/progressstore.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -29,6 +30,8 @@
 //    and saves; nothing is lost, the old program is one RestoreSnapshot away.
 //  - ReadSummary(lessonPath): what is saved for any lesson (page, done steps) without opening it.
 //  - Snapshots(), RestoreSnapshot(id), StartOver(), ReopenStep(page): the history and its commands.
+//  - NoteHint(page), HintCount(page), Hints(), OwnSteps(): the hints each step needed and the
+//    steps the learner wrote themselves (done by hand or by their tests), saved with the rest.
 // A store that fails (corrupt, locked, read-only, full disk) is reported once in a message box;
 // the program goes on working and saving is tried again later.
 class CStepState;
@@ -100,6 +103,12 @@ public:
     QList<CSnapshot> Snapshots();
     bool RestoreSnapshot(qint64 id);
 
+    // The learner took one more hint on `page`'s step.
+    void NoteHint(int page);
+    int HintCount(int page) const { return m_hints.value(page); }
+    const QHash<int, int> &Hints() const { return m_hints; }
+    const QSet<int> &OwnSteps() const { return m_ownSteps; }
+
     // Writes the open lesson's state now; false when the store failed (already reported).
     bool SaveNow();
 
@@ -143,4 +152,6 @@ private:
     QTimer m_saveTimer;
     QElapsedTimer m_pageSaved;
     QTimer m_retryTimer;
+    QHash<int, int> m_hints;
+    QSet<int> m_ownSteps;
 };

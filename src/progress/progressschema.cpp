@@ -20,7 +20,9 @@ const std::vector<std::string_view> &CreateStatements()
         " caret_anchor INTEGER NOT NULL DEFAULT 0,"
         " caret_position INTEGER NOT NULL DEFAULT 0,"
         " first_line INTEGER NOT NULL DEFAULT 0,"
-        " saved_at INTEGER NOT NULL DEFAULT 0)",
+        " saved_at INTEGER NOT NULL DEFAULT 0,"
+        " hints TEXT NOT NULL DEFAULT '',"
+        " own_steps TEXT NOT NULL DEFAULT '')",
         "CREATE TABLE IF NOT EXISTS snapshots ("
         " id INTEGER PRIMARY KEY AUTOINCREMENT,"
         " lesson_id INTEGER NOT NULL REFERENCES lessons(id),"
@@ -33,6 +35,18 @@ const std::vector<std::string_view> &CreateStatements()
         " lines_removed INTEGER NOT NULL DEFAULT 0)",
         "CREATE INDEX IF NOT EXISTS snapshots_by_lesson ON snapshots(lesson_id, id)",
     };
+    return statements;
+}
+
+std::vector<std::string_view> UpgradeStatements(int from)
+{
+    if (from <= 0)
+        return CreateStatements();
+    std::vector<std::string_view> statements;
+    if (from < 2) {
+        statements.push_back("ALTER TABLE lessons ADD COLUMN hints TEXT NOT NULL DEFAULT ''");
+        statements.push_back("ALTER TABLE lessons ADD COLUMN own_steps TEXT NOT NULL DEFAULT ''");
+    }
     return statements;
 }
 
@@ -65,6 +79,47 @@ std::set<int> ParseSteps(std::string_view text)
         start = end + 1;
     }
     return steps;
+}
+
+namespace {
+bool readNumber(std::string_view item, int &value)
+{
+    const auto [ptr, ec] = std::from_chars(item.data(), item.data() + item.size(), value);
+    return !item.empty() && ec == std::errc() && ptr == item.data() + item.size() && value >= 0;
+}
+} // namespace
+
+std::string FormatCounts(const std::map<int, int> &counts)
+{
+    std::string text;
+    for (const auto &[page, count] : counts) {
+        if (page < 0 || count <= 0)
+            continue;
+        if (!text.empty())
+            text += ',';
+        text += std::to_string(page) + ':' + std::to_string(count);
+    }
+    return text;
+}
+
+std::map<int, int> ParseCounts(std::string_view text)
+{
+    std::map<int, int> counts;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(',', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view item = text.substr(start, end - start);
+        const size_t colon = item.find(':');
+        int page = -1;
+        int count = -1;
+        if (colon != std::string_view::npos && readNumber(item.substr(0, colon), page) &&
+            readNumber(item.substr(colon + 1), count) && count > 0)
+            counts[page] = count;
+        start = end + 1;
+    }
+    return counts;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 // changed and which snapshots may go. The store that runs these statements lives beside it.
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -14,7 +15,9 @@ namespace ProgressSchema {
 
 // Kept in the database's user_version. A later release that finds a smaller number migrates; one
 // that finds a larger number leaves the file alone rather than guess.
-inline constexpr int kVersion = 1;
+// Version 2 added what the finished lesson reports: the hints each step needed and the steps the
+// learner wrote themselves.
+inline constexpr int kVersion = 2;
 
 // A history keeps at least this many snapshots per lesson; older ones go once it grows past it.
 inline constexpr int kSnapshotsKept = 500;
@@ -29,12 +32,21 @@ inline constexpr int kRetryMaxMs = 60000;
 
 // The statements that create an empty database of version kVersion, in order.
 const std::vector<std::string_view> &CreateStatements();
+// The statements that bring a database of version `from` to kVersion, in order: every table for
+// an empty one (0), the columns added since for an older one, none for a current one.
+std::vector<std::string_view> UpgradeStatements(int from);
 
 // Done steps as stored: page numbers in ascending order, separated by commas ("0,1,4").
 std::string FormatSteps(const std::set<int> &steps);
 // Reads FormatSteps' text back. Anything that is not a non-negative number is skipped, so a
 // damaged field costs the steps it garbles and nothing else.
 std::set<int> ParseSteps(std::string_view text);
+
+// Counts per step as stored: "page:count" in ascending page order, separated by commas
+// ("2:1,5:3"); counts of 0 or less are left out.
+std::string FormatCounts(const std::map<int, int> &counts);
+// Reads FormatCounts' text back; an item that is not two non-negative numbers is skipped.
+std::map<int, int> ParseCounts(std::string_view text);
 
 struct LineChanges
 {

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <future>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +44,22 @@ QSet<int> stepsOf(const QVariant &value)
 {
     const std::set<int> steps = ProgressSchema::ParseSteps(value.toString().toStdString());
     return {steps.cbegin(), steps.cend()};
+}
+
+QString countsText(const QHash<int, int> &counts)
+{
+    std::map<int, int> sorted;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        sorted[it.key()] = it.value();
+    return QString::fromStdString(ProgressSchema::FormatCounts(sorted));
+}
+
+QHash<int, int> countsOf(const QVariant &value)
+{
+    QHash<int, int> counts;
+    for (const auto &[page, count] : ProgressSchema::ParseCounts(value.toString().toStdString()))
+        counts.insert(page, count);
+    return counts;
 }
 
 // What m_seen holds for a lesson whose record a load did not find.
@@ -245,9 +262,11 @@ CSqliteProgressStore::OpenResult CSqliteProgressStore::openFile(QString *error)
         query.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     }
-    if (version < ProgressSchema::kVersion) {
+    m_version = version;
+    // A read-only file of an older schema is read as it is; it is never written anyway.
+    if (version < ProgressSchema::kVersion && !(readOnly && version > 0)) {
         const bool created = inTransaction(m_connection, error, [&] {
-            for (const std::string_view statement : ProgressSchema::CreateStatements()) {
+            for (const std::string_view statement : ProgressSchema::UpgradeStatements(version)) {
                 if (!query.exec(QString::fromUtf8(statement.data(), qsizetype(statement.size()))))
                     return error && (*error = describe(query.lastError()), false);
             }
@@ -259,6 +278,7 @@ CSqliteProgressStore::OpenResult CSqliteProgressStore::openFile(QString *error)
             Close();
             return OpenResult::failed;
         }
+        m_version = ProgressSchema::kVersion;
     }
     m_open = true;
     return OpenResult::ok;
@@ -312,9 +332,11 @@ std::optional<CLessonRecord> CSqliteProgressStore::Load(const QString &path, QSt
     if (!m_open)
         return std::nullopt;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    const bool extras = m_version >= 2;
     query.prepare(QStringLiteral(
-        "SELECT lesson_hash, program, page, done_steps, caret_anchor, caret_position, first_line,"
-        " saved_at FROM lessons WHERE path = :path"));
+                      "SELECT lesson_hash, program, page, done_steps, caret_anchor, caret_position,"
+                      " first_line, saved_at%1 FROM lessons WHERE path = :path")
+                      .arg(extras ? QStringLiteral(", hints, own_steps") : QString()));
     query.bindValue(QStringLiteral(":path"), path);
     if (!run(query, error))
         return std::nullopt;
@@ -332,6 +354,10 @@ std::optional<CLessonRecord> CSqliteProgressStore::Load(const QString &path, QSt
     record.caretPosition = query.value(5).toInt();
     record.firstLine = query.value(6).toInt();
     record.savedAt = timeOf(query.value(7));
+    if (extras) {
+        record.hints = countsOf(query.value(8));
+        record.ownSteps = stepsOf(query.value(9));
+    }
     m_seen.insert(path, digestOf(record.program));
     return record;
 }
@@ -346,12 +372,14 @@ bool CSqliteProgressStore::Save(const CLessonRecord &record, QString *error)
         QSqlQuery query(QSqlDatabase::database(m_connection, false));
         query.prepare(QStringLiteral(
             "INSERT INTO lessons(path, lesson_hash, program, page, done_steps, caret_anchor,"
-            " caret_position, first_line, saved_at)"
-            " VALUES(:path, :hash, :program, :page, :done, :anchor, :position, :line, :saved)"
+            " caret_position, first_line, saved_at, hints, own_steps)"
+            " VALUES(:path, :hash, :program, :page, :done, :anchor, :position, :line, :saved,"
+            " :hints, :own)"
             " ON CONFLICT(path) DO UPDATE SET lesson_hash = excluded.lesson_hash,"
             " program = excluded.program, page = excluded.page, done_steps = excluded.done_steps,"
             " caret_anchor = excluded.caret_anchor, caret_position = excluded.caret_position,"
-            " first_line = excluded.first_line, saved_at = excluded.saved_at"));
+            " first_line = excluded.first_line, saved_at = excluded.saved_at,"
+            " hints = excluded.hints, own_steps = excluded.own_steps"));
         query.bindValue(QStringLiteral(":path"), record.path);
         query.bindValue(QStringLiteral(":hash"), record.lessonHash);
         query.bindValue(QStringLiteral(":program"), record.program);
@@ -361,6 +389,8 @@ bool CSqliteProgressStore::Save(const CLessonRecord &record, QString *error)
         query.bindValue(QStringLiteral(":position"), record.caretPosition);
         query.bindValue(QStringLiteral(":line"), record.firstLine);
         query.bindValue(QStringLiteral(":saved"), QDateTime::currentMSecsSinceEpoch());
+        query.bindValue(QStringLiteral(":hints"), countsText(record.hints));
+        query.bindValue(QStringLiteral(":own"), stepsText(record.ownSteps));
         return run(query, error);
     });
     if (saved)

@@ -26,6 +26,8 @@ struct CLessonRecord
     int caretPosition = 0;
     int firstLine = 0; // the first visible line of the editor
     QDateTime savedAt;
+    QHash<int, int> hints; // per step page, how many hints the learner took
+    QSet<int> ownSteps;    // steps the learner wrote: done by hand or by their tests, not pasted
 };
 
 // One entry of a lesson's history.
@@ -109,6 +111,7 @@ private:
     std::future<void> m_driverLoading; // waited for by Open and by the destructor
     int m_snapshotsKept;
     bool m_open = false;
+    int m_version = 0; // the file's schema: an older read-only one is read as it is
     // Per lesson, a digest of the program this store last loaded or saved (kNoRecord when it
     // found none): a different one in the file came from another window.
     QHash<QString, QByteArray> m_seen;

@@ -1,8 +1,11 @@
 // The tutorial pane's guidance: the start page's lesson list, lesson links and the copy hints.
 
 #include "app/paths.h"
+#include "frame/mainwnd.h"
+#include "frame/statusbar.h"
 #include "lesson/bolto.h"
 #include "lesson/html5doc.h"
+#include "lesson/stepstate.h"
 #include "platform/lessonfolder.h"
 #include "platform/lessonroots.h"
 #include "platform/qtcodepage.h"
@@ -60,6 +63,16 @@ void CHTML5View::fillStartPage()
 
 bool CHTML5View::OnFollowLink(const QUrl &url, bool byLearner)
 {
+    if (leadsPastOpenExercise(url)) {
+        // Offered twice for a click (before and after it is known to be the learner's): the
+        // reason is given once.
+        if (!byLearner) {
+            if (CMainWnd *frame = AfxGetMainWnd(); frame && frame->m_statusBar)
+                frame->m_statusBar->SetPaneText(0, qs(Str::ExerciseNotDone), true,
+                                                CStatusBar::PageHint);
+        }
+        return true;
+    }
     if (!url.isLocalFile() || !CHTML5Doc::HasLessonExtension(url.toLocalFile()))
         return false;
     // A page's own script opens nothing, and a link opens only a lesson that lies where lessons
@@ -75,6 +88,17 @@ bool CHTML5View::OnFollowLink(const QUrl &url, bool byLearner)
     QMetaObject::invokeMethod(
         this, [this, path] { emit OpenLessonRequested(path); }, Qt::QueuedConnection);
     return true;
+}
+
+bool CHTML5View::leadsPastOpenExercise(const QUrl &url) const
+{
+    // The way on from an exercise opens once its tests pass; back and elsewhere stay open.
+    if (!m_step->ExerciseShown() || m_step->PageDone() || !url.isLocalFile())
+        return false;
+    std::string title;
+    if (!FileBaseName(title, url.toLocalFile().toStdString()))
+        return false;
+    return ParsePageNumber(title, "index") > theLesson.m_currentPage;
 }
 
 QStringList CHTML5View::NoticeLinks(const QUrl &page)

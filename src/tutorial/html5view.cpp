@@ -168,6 +168,10 @@ bool CHTML5View::OnLeftButtonDown()
 {
     if (CopySnippet())
         return true;
+    // An exercise's clicks reach the page: its links, its text. Only the way on waits for the
+    // step (OnFollowLink).
+    if (m_step->ExerciseShown())
+        return false;
     // A delete page is done in the editor: until it is, clicks must not lead away from it.
     const int page = theLesson.m_currentPage;
     const bool pageDone = m_step->PageDone();
@@ -187,6 +191,13 @@ bool CHTML5View::CopySnippet(bool evenIfDisabled)
     CMainWnd *frame = AfxGetMainWnd();
     const int page = theLesson.m_currentPage;
     std::string text = theLesson.GetPageText(page);
+    // An exercise's snippet is its answer: the learner writes it, and the hints lead to it.
+    if (m_step->ExerciseShown()) {
+        if (!m_step->PageDone() && frame && frame->m_statusBar)
+            frame->m_statusBar->SetPaneText(0, qs(Str::ExerciseWriteYourself), true,
+                                            CStatusBar::PageHint);
+        return false;
+    }
     if (CopyDisabled() && !evenIfDisabled)
         return false;
     // The clipboard takes plain text, which ends at the first NUL.

@@ -68,6 +68,8 @@ private:
     int m_copiesOnPage = 0;
 
     bool OnLeftButtonDown();
+    // A link to a later page while the exercise shown is not done.
+    bool leadsPastOpenExercise(const QUrl &url) const;
     void OnContextMenu(const QPoint &globalPos);
 
     QPointer<CLessonProgress> m_progress;

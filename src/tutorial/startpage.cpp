@@ -139,6 +139,12 @@ QJsonValue resumeCard(const LessonSummary &lesson, const LessonSaved &saved)
 }
 } // namespace
 
+LessonSummary SummariseLesson(const QString &path)
+{
+    const QFileInfo info(path);
+    return summarise(info.absolutePath(), info.absoluteFilePath());
+}
+
 QString LessonFolderTitle(const QString &lessonFolder)
 {
     const std::optional<QByteArray> bytes =

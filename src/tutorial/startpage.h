@@ -29,6 +29,9 @@ struct LessonSaved
 // lesson is listed with steps -1, so the learner still sees it and gets the message on opening.
 QList<LessonSummary> ListLessons(const QString &directory);
 
+// One lesson file read as the start page lists it (its title, its steps).
+LessonSummary SummariseLesson(const QString &path);
+
 // The title a built lesson folder carries beside its pages (<folder>/html/lesson.json, written by
 // the lesson tool); empty when there is none.
 QString LessonFolderTitle(const QString &lessonFolder);
