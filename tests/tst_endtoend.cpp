@@ -1,6 +1,7 @@
 #include "app/html5app.h"
 #include "app/paths.h"
 #include "appfixture.h"
+#include "check/steptests.h"
 #include "editor/linewnd.h"
 #include "editor/programmingview.h"
 #include "frame/authoring.h"
@@ -217,6 +218,8 @@ void TestEndToEnd::learnerPlaysLesson()
     }
     QCOMPARE(theLesson.m_folderName, m_source.m_folder);
 
+    // The pages the learner writes: their snippet is the answer, never copied.
+    const CLessonSteps extras = CLessonSteps::Load(m_player.path(lesson + "/html"));
     std::string program; // what the editor holds before the page's step
     for (int page = 0; page < pages; ++page) {
         const CLessonSource::Page &step = m_source.m_pages[size_t(page)];
@@ -227,22 +230,38 @@ void TestEndToEnd::learnerPlaysLesson()
 
         // A fresh page: nothing copied yet, the step open, the page's lines shown. A page
         // without a snippet (the closing page) asks for nothing: the editor is free there.
-        const bool copies = !step.snippet.empty();
+        const bool exercise = extras.IsExercise(page) && !step.snippet.empty();
+        const bool copies = !step.snippet.empty() && !exercise;
         QCOMPARE(editor()->GetWindowText(), FromCp932(program));
         QCOMPARE(ClipboardText(), QString());
-        QCOMPARE(editor()->PageDone(), !copies);
-        QCOMPARE(tutorial()->CopyDisabled(), !copies);
-        verifyPageLines(page, program);
+        QCOMPARE(editor()->PageDone(), !copies && !exercise);
+        if (!exercise) {
+            QCOMPARE(tutorial()->CopyDisabled(), !copies);
+            verifyPageLines(page, program);
+        }
         verifyGutter(page);
 
         // A click anywhere in the page copies its snippet.
         frame()->m_statusBar->SetPaneText(0, qs(Str::Ready));
         const int sounds = CopySoundRequests();
         QTest::mouseClick(tutorial()->focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
-        QCOMPARE(lf(ClipboardText()), lf(FromCp932(step.snippet)));
+        QCOMPARE(lf(ClipboardText()), exercise ? QString() : lf(FromCp932(step.snippet)));
         QCOMPARE(CopySoundRequests() - sounds, copies ? 1 : 0);
-        QCOMPARE(frame()->m_statusBar->GetPaneText(0),
-                 qs(copies ? Str::SnippetCopied : Str::Ready));
+        if (!exercise)
+            QCOMPARE(frame()->m_statusBar->GetPaneText(0),
+                     qs(copies ? Str::SnippetCopied : Str::Ready));
+
+        // An exercise: the learner writes the step, here the whole program after it pasted
+        // over the old one, and the step's tests finish it.
+        if (exercise) {
+            QVERIFY(ClipboardSetText(FromCp932(*step.program)));
+            editor()->setFocus();
+            QTest::keyClick(editor(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(editor(), Qt::Key_V, Qt::ControlModifier);
+            QTRY_VERIFY_WITH_TIMEOUT(editor()->PageDone(), kTimeout);
+            QCOMPARE(tutorial()->CopyDisabled(), true);
+            ClipboardEmpty();
+        }
 
         // The step in the editor: paste the snippet, or delete the marked lines.
         if (copies) {
@@ -284,7 +303,8 @@ void TestEndToEnd::learnerPlaysLesson()
     QVERIFY(log.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(log.readAll()), "1|" + exported + '\n');
     QCOMPARE(WithoutLessonFinished(m_player.messages), QStringList());
-    QCOMPARE(std::count_if(m_player.messages.cbegin(), m_player.messages.cend(), IsLessonFinishedMessage),
+    QCOMPARE(std::count_if(m_player.messages.cbegin(), m_player.messages.cend(),
+                           IsLessonFinishedMessage),
              qsizetype(1));
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/html5app.h"
 #include "app/paths.h"
+#include "check/steptests.h"
 #include "editor/linewnd.h"
 #include "editor/programmingview.h"
 #include "frame/mainframe.h"
@@ -84,7 +85,7 @@ void TestKeyboard::initTestCase()
              qPrintable(folder.Faults().join('\n')));
     m_source = folder.ToSource();
     QVERIFY(m_source.m_pages.size() > 2);
-    QVERIFY(m_player.copyFromBuild({"webgl.blsh", "index.html", "webgl/html"}));
+    QVERIFY(m_player.copyFromBuild({"webgl.blsh", "index.html", "webgl"}));
     QVERIFY(m_player.installBrowser());
 }
 
@@ -105,6 +106,8 @@ void TestKeyboard::learnerPlaysDemoLessonByKeys()
     QVERIFY(m_player.start({m_player.path("webgl.blsh")}));
 
     const int pages = int(m_source.m_pages.size());
+    // The pages the learner writes: their snippet is the answer, never copied.
+    const CLessonSteps extras = CLessonSteps::Load(m_player.path("webgl/html"));
     std::string program;
     for (int page = 0; page < pages; ++page) {
         const CLessonSource::Page &step = m_source.m_pages[size_t(page)];
@@ -114,20 +117,29 @@ void TestKeyboard::learnerPlaysDemoLessonByKeys()
                                    .arg(page);
         QTRY_VERIFY_WITH_TIMEOUT(m_player.evaluate(loaded).toBool(), kTimeout);
         const bool hasStep = !step.snippet.empty();
+        const bool exercise = hasStep && extras.IsExercise(page);
 
         // Before the step, the way on stays shut, as it does for clicks.
         if (hasStep && page + 1 < pages) {
             press(Qt::CTRL | Qt::Key_PageDown);
-            QCOMPARE(frame()->m_statusBar->GetPaneText(0), qs(Str::StepNotDone));
+            if (!exercise)
+                QCOMPARE(frame()->m_statusBar->GetPaneText(0), qs(Str::StepNotDone));
             QTest::qWait(200);
             QCOMPARE(theLesson.m_currentPage, page);
         }
 
         press(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
-        QCOMPARE(lf(ClipboardText()), lf(FromCp932(step.snippet)));
+        QCOMPARE(lf(ClipboardText()), exercise ? QString() : lf(FromCp932(step.snippet)));
         press(Qt::CTRL | Qt::Key_L);
         QVERIFY(editor()->hasFocus());
-        if (hasStep) {
+        if (exercise) {
+            // The learner writes the step: here the program after it, pasted over the old one;
+            // the step's tests finish it.
+            QVERIFY(ClipboardSetText(FromCp932(*step.program)));
+            press(Qt::CTRL | Qt::Key_A);
+            press(Qt::CTRL | Qt::Key_V);
+            QTRY_VERIFY_WITH_TIMEOUT(editor()->PageDone(), kTimeout);
+        } else if (hasStep) {
             press(step.kind == Delete ? QKeyCombination(Qt::Key_Delete)
                                       : QKeyCombination(Qt::CTRL | Qt::Key_V));
             QCOMPARE(editor()->PageDone(), true);
@@ -151,7 +163,8 @@ void TestKeyboard::learnerPlaysDemoLessonByKeys()
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), FromCp932(program).toUtf8());
     QCOMPARE(WithoutLessonFinished(m_player.messages), QStringList());
-    QCOMPARE(std::count_if(m_player.messages.cbegin(), m_player.messages.cend(), IsLessonFinishedMessage),
+    QCOMPARE(std::count_if(m_player.messages.cbegin(), m_player.messages.cend(),
+                           IsLessonFinishedMessage),
              qsizetype(1));
     m_player.stop();
 }

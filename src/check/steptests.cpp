@@ -116,6 +116,10 @@ public:
     }
     ~CStepTesterPrivate()
     {
+        // A page answers what it was still asked with nothing as it goes: no run is under way
+        // for those answers to continue.
+        m_running = false;
+        ++m_run;
         // Pages go before their profile.
         dropPage(false);
         for (const QPointer<CTestPage> &page : std::as_const(m_retired))

@@ -141,8 +141,7 @@ QJsonValue resumeCard(const LessonSummary &lesson, const LessonSaved &saved)
 
 LessonSummary SummariseLesson(const QString &path)
 {
-    const QFileInfo info(path);
-    return summarise(info.absolutePath(), info.absoluteFilePath());
+    return summarise(QFileInfo(path).absoluteFilePath());
 }
 
 QString LessonFolderTitle(const QString &lessonFolder)
