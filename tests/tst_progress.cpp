@@ -507,7 +507,10 @@ void TestProgress::killedProgramLosesNothingSaved()
                              60000);
     QVERIFY(child.state() == QProcess::Running);
     QTest::qWait(3000);
-    ::kill(pid_t(child.processId()), SIGKILL);
+    // A pid of 0 would send the kill to this whole process group, the test runner with it.
+    const qint64 pid = child.processId();
+    QVERIFY2(child.state() == QProcess::Running && pid > 0, "the program ended by itself");
+    ::kill(pid_t(pid), SIGKILL);
     QVERIFY(child.waitForFinished());
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 

@@ -26,7 +26,9 @@ void startTyping()
 {
     const QString text = qEnvironmentVariable("BOLTO_TYPIST_TEXT");
     const QString done = qEnvironmentVariable("BOLTO_TYPIST_DONE");
-    if (text.isEmpty() || done.isEmpty() || !qobject_cast<QApplication *>(qApp))
+    // The engine's helper processes load it too: they have no QApplication.
+    if (text.isEmpty() || done.isEmpty() ||
+        !qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
     auto *timer = new QTimer(qApp);
     timer->setInterval(200);

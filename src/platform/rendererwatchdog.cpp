@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -81,8 +82,12 @@ void CRendererWatchdog::Watch(QWebEnginePage *page)
     m_page = page;
     if (page)
         connect(page, &QWebEnginePage::renderProcessTerminated, this,
-                [this](QWebEnginePage::RenderProcessTerminationStatus status) {
-                    onTerminated(int(status));
+                [this](const QWebEnginePage::RenderProcessTerminationStatus &status) {
+                    // The engine reports some ends as -1, no value of the enumeration: read the
+                    // number as it is.
+                    int value = 0;
+                    std::memcpy(&value, &status, sizeof value);
+                    onTerminated(value);
                 });
 }
 
