@@ -5,6 +5,7 @@
 #include "frame/mainframe.h"
 #include "frame/statusbar.h"
 #include "lesson/stepstate.h"
+#include "lessonapp.h"
 #include "platform/clipboard.h"
 #include "platform/pathbytes.h"
 #include "platform/popupmenu.h"
@@ -179,22 +180,7 @@ void TestProgress::stop()
 
 bool TestProgress::pageReady(int page)
 {
-    const QString script = QStringLiteral("location.pathname.endsWith('/index%1.html') &&"
-                                          " document.readyState === 'complete'")
-                               .arg(page);
-    return QTest::qWaitFor(
-        [&] {
-            if (theLesson.m_currentPage != page)
-                return false;
-            bool ready = false;
-            bool done = false;
-            tutorial()->page()->runJavaScript(script, [&](const QVariant &value) {
-                ready = value.toBool();
-                done = true;
-            });
-            return QTest::qWaitFor([&] { return done; }, kTimeout) && ready;
-        },
-        kTimeout);
+    return TutorialPageReady(tutorial(), page, kTimeout);
 }
 
 void TestProgress::clickPage(const QPoint &at)
