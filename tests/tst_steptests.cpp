@@ -50,6 +50,8 @@ private slots:
     void neverEndingIsStopped_data();
     void neverEndingIsStopped();
     void pageStaysInsideItsFolder();
+    void programLeavingWhileLoadingIsTested_data();
+    void programLeavingWhileLoadingIsTested();
     void newerRunCancelsOlder();
 
 private:
@@ -262,6 +264,33 @@ check("フォルダーの中", () => text("#in") === "inside");)"));
     QVERIFY2(verdict.Passed(), qPrintable(verdict.FirstFailure()));
     QTest::qWait(300);
     QCOMPARE(listener.received(), QList<QByteArray>());
+}
+
+void TestStepTests::programLeavingWhileLoadingIsTested_data()
+{
+    QTest::addColumn<QString>("leave");
+    QTest::addColumn<Outcome>("outcome");
+    // The refused address ends the page's load before the program's own load is reported done.
+    QTest::newRow("to a lesson file") << "location.href = 'data.txt';" << Outcome::Passed;
+    QTest::newRow("to the web") << "location.href = 'https://example.com/';" << Outcome::Passed;
+    QTest::newRow("pop-up, then away")
+        << "window.open('data.txt'); location.assign('../secret.txt');" << Outcome::Passed;
+    QTest::newRow("away, and the test fails") << "location.replace('data.txt');" << Outcome::Failed;
+}
+
+void TestStepTests::programLeavingWhileLoadingIsTested()
+{
+    QFETCH(QString, leave);
+    QFETCH(Outcome, outcome);
+    CStepTester tester;
+    const bool passes = outcome == Outcome::Passed;
+    const CTestVerdict verdict =
+        run(tester, QStringLiteral("<p id=\"a\">x</p><script>%1</script>").arg(leave),
+            QStringLiteral("check(\"p がありません\", () => text(\"#a\") === \"%1\");")
+                .arg(passes ? QStringLiteral("x") : QStringLiteral("y")));
+    QCOMPARE(verdict.outcome, outcome);
+    if (!passes)
+        QCOMPARE(verdict.FirstFailure(), QStringLiteral("p がありません"));
 }
 
 void TestStepTests::newerRunCancelsOlder()

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QPointer>
 #include <QTimer>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -134,6 +135,7 @@ public:
     // Ends the page's renderer when asked (it may be stuck), and lets the page go; the next run
     // makes a new one.
     void dropPage(bool endRenderer);
+    void onLoading(const QWebEngineLoadingInfo &info);
     void onLoaded(bool ok);
     void onDefined(const QVariant &answer);
     void poll();
@@ -160,6 +162,7 @@ public:
     bool m_asking = false;
     QElapsedTimer m_sinceAnswer;
     QString m_tests;
+    QUrl m_base;
     QString m_pending; // the message of the test under way, as last reported
     CTestVerdict m_verdict;
 };
@@ -177,7 +180,8 @@ void CStepTesterPrivate::ensurePage()
     if (!m_filter)
         m_filter = new CLessonRequestFilter(QString(), q);
     m_page = new CTestPage(m_profile, m_filter, nullptr);
-    QObject::connect(m_page, &QWebEnginePage::loadFinished, q, [this](bool ok) { onLoaded(ok); });
+    QObject::connect(m_page, &QWebEnginePage::loadingChanged, q,
+                     [this](const QWebEngineLoadingInfo &info) { onLoading(info); });
     CRendererWatchdog::Limits limits;
     // The run's own bound comes first; this one stops a renderer that holds too much memory or
     // ends by itself, and any that stays silent past the bound's time.
@@ -227,13 +231,12 @@ void CStepTesterPrivate::run(int page, const QString &program, const QString &fo
         return finish(CTestVerdict::Outcome::Broken, qs(Str::StepTestsTooLarge));
     ensurePage();
     m_filter->SetAllowedFolder(folder);
-    const QUrl base =
-        folder.isEmpty()
-            ? QUrl(QStringLiteral("about:blank"))
-            : QUrl::fromLocalFile(QDir(folder).absoluteFilePath(QStringLiteral("index.html")));
+    m_base = folder.isEmpty()
+                 ? QUrl(QStringLiteral("about:blank"))
+                 : QUrl::fromLocalFile(QDir(folder).absoluteFilePath(QStringLiteral("index.html")));
     m_sinceAnswer.start();
     m_watchdog->Start();
-    m_page->ShowProgram(program, base);
+    m_page->ShowProgram(program, m_base);
 }
 
 void CStepTesterPrivate::cancel()
@@ -257,6 +260,16 @@ void CStepTesterPrivate::ask(const QString &script, std::function<void(const QVa
                               m_sinceAnswer.start();
                               then(answer);
                           });
+}
+
+void CStepTesterPrivate::onLoading(const QWebEngineLoadingInfo &info)
+{
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+        return;
+    // A program that sends its page elsewhere while it loads ends its own load with the refused
+    // address's: no other end comes, and the program is on the page as far as it got.
+    const bool own = info.url().scheme() == QLatin1String("data") || info.url() == m_base;
+    onLoaded(!own || info.status() != QWebEngineLoadingInfo::LoadFailedStatus);
 }
 
 void CStepTesterPrivate::onLoaded(bool ok)
