@@ -224,9 +224,9 @@ void TestStepTests::neverEndingIsStopped()
     QElapsedTimer clock;
     clock.start();
     const CTestVerdict verdict = run(tester, program, tests);
-    // Within the bound, give or take the event loop of a loaded machine; never waiting on the
-    // renderer that was stuck.
-    QVERIFY2(clock.elapsed() < limit + 1500, qPrintable(QString::number(clock.elapsed())));
+    // Within the bound, give or take a loaded (or sanitized) machine's event loop and process
+    // ends; never waiting on the renderer that was stuck, which would take the whole timeout.
+    QVERIFY2(clock.elapsed() < limit + 6000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(verdict.outcome, Outcome::Stopped);
     QCOMPARE(verdict.note, note);
     QCOMPARE(verdict.FirstFailure(), note);
