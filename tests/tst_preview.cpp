@@ -481,11 +481,15 @@ void TestPreview::longProgramShowsItsStart()
     while (text.size() < 3 * 1000 * 1000)
         text += line;
     editor()->SetWindowText(text);
+    // Megabytes go through the editor, the highlighter and the engine: a loaded or sanitized
+    // machine takes a while.
+    const int timeout = 3 * kTimeout;
     QTRY_VERIFY_WITH_TIMEOUT(hasMessage(qs(Str::PreviewTooLarge).section(QLatin1Char('%'), 0, 0)),
-                             kTimeout);
+                             timeout);
     QTRY_COMPARE_WITH_TIMEOUT(
-        evaluate(QStringLiteral("(document.getElementById('first') || {}).textContent")).toString(),
-        QStringLiteral("first"), kTimeout);
+        evaluate(QStringLiteral("(document.getElementById('first') || {}).textContent"), timeout)
+            .toString(),
+        QStringLiteral("first"), timeout);
 }
 
 void TestPreview::lessonFilesLoadAndNothingElse()
