@@ -3,7 +3,8 @@
 // The whole program as a learner starts it, in a program folder of its own: what the build puts
 // beside the program is copied there (so Run writes into the copy, never into the build tree),
 // the message boxes and menus it would show are noted instead, and the window is the one
-// CHTML5App opens for its command line.
+// CHTML5App opens for its command line. Beside it, what the tests that play a lesson wait for:
+// a tutorial page known to have loaded, and the message a finished lesson shows.
 
 #include "app/html5app.h"
 #include "app/paths.h"
@@ -14,12 +15,15 @@
 #include "resources/texts.h"
 #include "tutorial/html5view.h"
 
+#include "lesson/bolto.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEnginePage>
 
 #include <memory>
 
@@ -143,3 +147,36 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<CHTML5App> m_app;
 };
+
+// Page `page` is the current page and its document has loaded.
+inline bool TutorialPageReady(CHTML5View *tutorial, int page, int timeout)
+{
+    const QString script = QStringLiteral("location.pathname.endsWith('/index%1.html') &&"
+                                          " document.readyState === 'complete'")
+                               .arg(page);
+    return QTest::qWaitFor(
+        [&] {
+            if (theLesson.m_currentPage != page)
+                return false;
+            bool ready = false;
+            bool done = false;
+            tutorial->page()->runJavaScript(script, [&](const QVariant &value) {
+                ready = value.toBool();
+                done = true;
+            });
+            return QTest::qWaitFor([&] { return done; }, timeout) && ready;
+        },
+        timeout);
+}
+
+// The lesson's end is the one message a learner who pastes every step meets.
+inline bool IsLessonFinishedMessage(const QString &message)
+{
+    return message.startsWith(qs(Str::LessonFinished).section(QLatin1Char('\n'), 0, 0));
+}
+
+inline QStringList WithoutLessonFinished(QStringList messages)
+{
+    messages.removeIf(IsLessonFinishedMessage);
+    return messages;
+}

@@ -10,7 +10,6 @@
 #include "lesson/bolto.h"
 #include "lesson/lessonfile.h"
 #include "lesson/lessonreplay.h"
-#include "lessonapp.h"
 #include "lessonsource.h"
 #include "pagescript.h"
 #include "platform/clipboard.h"

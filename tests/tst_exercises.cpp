@@ -13,8 +13,8 @@
 #include "frame/statusbar.h"
 #include "lesson/html5doc.h"
 #include "lesson/stepstate.h"
-#include "lessonapp.h"
 #include "platform/clipboard.h"
+#include "playerfixture.h"
 #include "preview/previewdock.h"
 #include "progress/lessonprogress.h"
 #include "progress/progressstore.h"
@@ -97,7 +97,7 @@ private slots:
     void hintsInOrderAnswerUndoableCountsKept();
 
 private:
-    QString file(const QString &name) const { return m_dir.filePath(name); }
+    QString file(const QString &name) const { return m_player.path(name); }
     void writeFolder(const QString &folder, int pages, const QString &title);
     bool start(const QString &lesson);
     void stop();
@@ -109,24 +109,23 @@ private:
     QString pane() const;
     QString status() const { return frame()->m_statusBar->GetPaneText(0); }
     QStringList results() const;
-    CMainFrame *frame() const { return m_app->m_mainFrame; }
+    CMainFrame *frame() const { return m_player.frame(); }
     CProgrammingView *editor() const { return frame()->m_editorView; }
     CHTML5View *tutorial() const { return frame()->m_tutorialView; }
     CStepState *step() const { return frame()->StepState(); }
     CLessonProgress *progress() const { return frame()->Progress(); }
     CStepTestsRunner *tests() const { return frame()->findChild<CStepTestsRunner *>(); }
 
-    QTemporaryDir m_dir;
+    // The program's folder, beside which the lessons are written.
+    PlayerFixture m_player;
     UserStandIn m_user;
-    std::unique_ptr<CHTML5App> m_app;
     QString m_lesson;
     QString m_next;
 };
 
 void TestExercises::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    SetProgramDirectoryOverride(m_dir.path().toStdString() + '/');
+    QVERIFY(m_player.isValid());
     QCoreApplication::setOrganizationName(qs(Str::SettingsOrganization));
     QCoreApplication::setApplicationName(qs(Str::AppName));
     m_user.install();
@@ -181,12 +180,12 @@ void TestExercises::cleanup()
 
 bool TestExercises::start(const QString &lesson)
 {
-    return StartLessonApp(m_app, lesson);
+    return m_player.start({lesson}, QSize(1000, 700));
 }
 
 void TestExercises::stop()
 {
-    StopLessonApp(m_app);
+    m_player.stop();
 }
 
 bool TestExercises::pageReady(int page)
@@ -295,7 +294,7 @@ void TestExercises::exerciseJudgedByItsTestsToTheNextLesson()
     frame()->UpdateCommandUI();
     QVERIFY(next->isEnabled());
     next->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(m_app->m_document->GetPathName(), m_next, kTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_player.app()->m_document->GetPathName(), m_next, kTimeout);
     const std::optional<CLessonProgress::Summary> saved = progress()->ReadSummary(m_lesson);
     QVERIFY(saved);
     QVERIFY(IsLessonFinished(SummariseLesson(m_lesson), {saved->page, saved->doneSteps, {}}));

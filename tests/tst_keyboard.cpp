@@ -12,7 +12,6 @@
 #include "framefixture.h"
 #include "lesson/bolto.h"
 #include "lesson/lessonreplay.h"
-#include "lessonapp.h"
 #include "lessonsource.h"
 #include "pagescript.h"
 #include "platform/clipboard.h"

@@ -5,7 +5,6 @@
 #include "frame/mainframe.h"
 #include "frame/statusbar.h"
 #include "lesson/stepstate.h"
-#include "lessonapp.h"
 #include "platform/clipboard.h"
 #include "platform/pathbytes.h"
 #include "platform/popupmenu.h"
