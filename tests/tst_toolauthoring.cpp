@@ -808,11 +808,22 @@ void TestToolAuthoring::buildWritesTestsAndExtras()
     const QByteArray exercisePage = read("t/build/t/html/index1.html");
     QVERIFY(copyPage.contains("class=\"snippet"));
     QVERIFY(exercisePage.contains("class=\"task exercise"));
+    // The exercise's heading once: the box brings it, unless the page's text has it already.
+    const QByteArray heading =
+        "\xe8\x87\xaa\xe5\x88\x86\xe3\x81\xa7\xe6\x9b\xb8\xe3\x81\x84"
+        "\xe3\x81\xa6\xe3\x81\xbf\xe3\x82\x88\xe3\x81\x86"; // 自分で書いてみよう
+    QCOMPARE(exercisePage.count(heading), 1);
     QVERIFY2(!exercisePage.contains("class=\"snippet") && !exercisePage.contains("&lt;p id"),
              exercisePage.constData());
     QVERIFY(!exercisePage.contains("next-lesson"));
     QVERIFY(read("t/build/t/html/index3.html")
                 .contains("<a class=\"next-lesson\" href=\"../../game%20two.blsh\">"));
+
+    write("t/pages/02.md", "# Step 2\n\n## " + heading + "\n\nWrite the paragraph.\n");
+    QCOMPARE(run({"build", "t"}).code, 0);
+    const QByteArray headed = read("t/build/t/html/index1.html");
+    QCOMPARE(headed.count(heading), 1);
+    QVERIFY(headed.indexOf(heading) < headed.indexOf("class=\"task exercise"));
 
     // Tests taken away are taken out of the build too.
     QVERIFY(QFile::remove(path("t/tests/end.js")));

@@ -82,30 +82,29 @@ QString pre(const QString &cssClass, const QString &text)
 }
 
 // An exercise states its task in the page text; the learner writes the change, and its tests
-// say when it is done.
-QString exerciseSection(const StepChange &change)
+// say when it is done. A page that states it under the exercise's heading itself gets the box
+// without a second one.
+QString exerciseSection(const StepChange &change, const QString &body)
 {
     static const char *kindNames[] = {"add", "replace", "delete"};
     static const char *kindWords[] = {"追加", "書き換え", "削除"};
-    return QStringList{
-               QString("<section class=\"task exercise %1\">").arg(kindNames[change.kind]),
-               "<h2>自分で書いてみよう</h2>",
-               QString(
-                   "<p class=\"where\">書く場所：%1を%2（右のエディタの矢印が示しています）</p>")
-                   .arg(lineSpan(change.line, change.count), kindWords[change.kind]),
-               "<ol class=\"howto\">",
-               "<li>上の説明を読んで、右のエディタに<strong>自分で</"
-               "strong>書きます。このページをクリック"
-               "してもコードはコピーされません。</li>",
-               "<li>"
-               "書いたプログラムはテストで確かめられ、足りないところはプレビューの下に出ます。すべ"
-               "ての"
-               "テストが通ると<strong>「次へ」</strong>に進めます。</li>",
-               "<li>困ったら<strong>「ヒント」</strong>を使いましょう。</li>",
-               "</ol>",
-               "</section>"}
-               .join('\n') +
-           '\n';
+    static const QString heading = QString::fromUtf8("自分で書いてみよう");
+    static const QRegularExpression pageHeading(
+        QString("<h[1-6][^>]*>\\s*%1").arg(QRegularExpression::escape(heading)));
+    QStringList parts{QString("<section class=\"task exercise %1\">").arg(kindNames[change.kind])};
+    if (!pageHeading.match(body).hasMatch())
+        parts << QString("<h2>%1</h2>").arg(heading);
+    parts << QString("<p class=\"where\">書く場所：%1を%2（右のエディタの矢印が示しています）</p>")
+                 .arg(lineSpan(change.line, change.count), kindWords[change.kind])
+          << "<ol class=\"howto\">"
+          << "<li>上の説明を読んで、右のエディタに<strong>自分で</strong>書きます。"
+             "このページをクリックしてもコードはコピーされません。</li>"
+          << "<li>書いたプログラムはテストで確かめられ、足りないところはプレビューの下に出ます。"
+             "すべてのテストが通ると<strong>「次へ」</strong>に進めます。</li>"
+          << "<li>困ったら<strong>「ヒント」</strong>を使いましょう。</li>"
+          << "</ol>"
+          << "</section>";
+    return parts.join('\n') + '\n';
 }
 
 QString taskSection(const StepChange &change, const QString &previousProgram)
@@ -928,7 +927,7 @@ std::vector<QByteArray> CSourceFolder::RenderPages() const
             {"title", escapeHtml(page.title, true)},
             {"body", page.bodyHtml},
             {"task", !isStep               ? QString()
-                     : m_steps[i].exercise ? exerciseSection(m_steps[i].change)
+                     : m_steps[i].exercise ? exerciseSection(m_steps[i].change, page.bodyHtml)
                                            : taskSection(m_steps[i].change, previousProgram)},
             {"links", links.join('\n')},
             {"next", isStep ? QString() : nextLessonLink(m_next)}};
