@@ -825,6 +825,16 @@ void TestToolAuthoring::buildWritesTestsAndExtras()
     QCOMPARE(headed.count(heading), 1);
     QVERIFY(headed.indexOf(heading) < headed.indexOf("class=\"task exercise"));
 
+    // What every page's tests share comes first in each page's file; a page without tests of
+    // its own still has none.
+    write("t/tests/common.js", "function said(id) { return text(id); }");
+    QCOMPARE(run({"build", "t"}).code, 0);
+    QCOMPARE(read("t/build/t/html/tests/index1.js"),
+             "function said(id) { return text(id); }\n" + read("t/tests/02.js"));
+    QVERIFY(!QFileInfo::exists(path("t/build/t/html/tests/index2.js")));
+    QVERIFY(!QFileInfo::exists(path("t/build/t/html/tests/common.js")));
+    QVERIFY(QFile::remove(path("t/tests/common.js")));
+
     // Tests taken away are taken out of the build too.
     QVERIFY(QFile::remove(path("t/tests/end.js")));
     QCOMPARE(run({"build", "t"}).code, 0);
@@ -855,6 +865,10 @@ void TestToolAuthoring::extrasFaults_data()
     QTest::newRow("tests badly named") << "t/tests/first.js" << QByteArray("x") << "tests-name";
     QTest::newRow("tests too large")
         << "t/tests/01.js" << QByteArray(256 * 1024 + 1, ' ') << "tests-too-large";
+    QTest::newRow("shared tests too large")
+        << "t/tests/common.js" << QByteArray(256 * 1024 + 1, ' ') << "tests-too-large";
+    QTest::newRow("a page's tests too large with the shared ones")
+        << "t/tests/common.js" << QByteArray(256 * 1024 - 20, ' ') << "tests-too-large";
     QTest::newRow("two hints for a step")
         << "t/hints/02.txt" << QByteArray("again") << "hint-duplicate";
     QTest::newRow("next with a folder")

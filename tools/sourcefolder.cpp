@@ -220,6 +220,9 @@ qsizetype firstInvalidUtf8(const QByteArray &bytes)
     return -1;
 }
 
+// Put before every page's tests: helpers the pages share.
+const QString kTestsCommonName = QStringLiteral("common.js");
+
 QString twoDigits(int number)
 {
     return QString("%1").arg(number, 2, 10, QChar('0'));
@@ -701,6 +704,20 @@ void CSourceFolder::readExtraFolder(const CFolder &folder, const QString &name,
     for (const CFolderEntry &entry : entries) {
         const QString relative = name + "/" + entry.name;
         const QString suffix = entry.name.mid(entry.name.lastIndexOf('.'));
+        if (!hints && entry.name == kTestsCommonName) {
+            if (entry.kind != CFolderEntry::file)
+                fault(relative, 0, relative, "file-not-regular",
+                      QString("%1, not a regular file; the source is read from regular files only")
+                          .arg(EntryKindName(sub, entry.name)));
+            else if (readText(sub, relative, 0, m_testsCommon) &&
+                     m_testsCommon.toUtf8().size() > kTestsLimit) {
+                fault(relative, 0, relative, "tests-too-large",
+                      QString("larger than %1 KB, which the player does not read")
+                          .arg(kTestsLimit / 1024));
+                m_testsCommon.clear();
+            }
+            continue;
+        }
         const bool closing = entry.name.startsWith("end.");
         const int number = closing ? m_lastNumber + 1 : StepFileNumber(entry.name);
         if (entry.kind != CFolderEntry::file) {
@@ -748,6 +765,22 @@ void CSourceFolder::readExtraFolder(const CFolder &folder, const QString &name,
                                  : (hints ? step->second->hint : step->second->tests);
         field = text;
     }
+    if (hints || m_testsCommon.isEmpty())
+        return;
+    // The shared part goes into each page's own file: the player reads one file per page.
+    const auto withCommon = [this](QString &tests, int number, const QString &file) {
+        if (tests.isEmpty())
+            return;
+        tests = m_testsCommon + (m_testsCommon.endsWith('\n') ? "" : "\n") + tests;
+        if (tests.toUtf8().size() > kTestsLimit)
+            fault(file, number, file, "tests-too-large",
+                  QString("with tests/%1, larger than %2 KB, which the player does not read")
+                      .arg(kTestsCommonName)
+                      .arg(kTestsLimit / 1024));
+    };
+    for (Step &step : m_steps)
+        withCommon(step.tests, step.number, "tests/" + twoDigits(step.number) + ".js");
+    withCommon(m_closingTests, m_lastNumber + 1, "tests/end.js");
 }
 
 void CSourceFolder::readExtras(const CFolder &folder)

@@ -114,6 +114,7 @@ public:
     std::vector<Step> m_steps; // by number
     std::optional<Page> m_closing;
     QString m_closingTests; // tests/end.js: the closing page's challenges
+    QString m_testsCommon;  // tests/common.js: what every page's tests start with
     QString m_closingHint;
     QString m_next;                             // the next lesson's file name, empty: none
     std::map<int, std::pair<int, int>> m_widen; // step number -> lines to replace whole

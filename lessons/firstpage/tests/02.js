@@ -1,9 +1,3 @@
-function closed(tag) {
-  var count = function (re) { return (source().match(re) || []).length; };
-  var opened = count(new RegExp("<" + tag + "[\\s>]", "gi"));
-  return opened > 0 && opened === count(new RegExp("</" + tag + "\\s*>", "gi"));
-}
-
 check("見出し <h1> がありません", function () {
   return $$("body h1").some(function (h) { return h.textContent.trim() !== ""; });
 });

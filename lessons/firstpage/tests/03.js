@@ -1,9 +1,3 @@
-function closed(tag) {
-  var count = function (re) { return (source().match(re) || []).length; };
-  var opened = count(new RegExp("<" + tag + "[\\s>]", "gi"));
-  return opened > 0 && opened === count(new RegExp("</" + tag + "\\s*>", "gi"));
-}
-
 check("小見出し <h2> がありません", function () {
   return $$("h2").some(function (h) { return h.textContent.trim() !== ""; });
 });

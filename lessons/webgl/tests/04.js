@@ -1,19 +1,11 @@
-// The lesson's glrecorder.js runs the program again on a WebGL context that notes every call.
-var recording = new Promise(function (resolve, reject) {
-  var script = Object.assign(document.createElement("script"), { src: "glrecorder.js" });
-  script.onload = function () { resolve(replayWebGL(source(), 3)); };
-  script.onerror = function () { reject(new Error("glrecorder.js がレッスンのフォルダーにありません")); };
-  document.head.appendChild(script);
-});
-
 // The shaders the program compiled, of `type` (0x8b31 vertex, 0x8b30 fragment).
 async function compiled(type, sets) {
-  return (await recording).calls.some(function (call) {
+  return (await recording()).calls.some(function (call) {
     return call.name === "compileShader" && call.args[0].type === type && call.args[0].source.indexOf(sets) >= 0;
   });
 }
 async function used() {
-  return (await recording).calls.filter(function (call) { return call.name === "useProgram"; })
+  return (await recording()).calls.filter(function (call) { return call.name === "useProgram"; })
     .map(function (call) { return call.args[0]; });
 }
 
@@ -24,7 +16,7 @@ check("フラグメントシェーダーをコンパイルしていません", f
   return compiled(0x8b30, "gl_FragColor");
 });
 check("2 つのシェーダーをプログラムに取り付けてリンクしていません（attachShader・linkProgram）", async function () {
-  return (await recording).calls.some(function (call) {
+  return (await recording()).calls.some(function (call) {
     return call.name === "linkProgram" && call.args[0].linked && call.args[0].vertex !== "" && call.args[0].fragment !== "";
   });
 });

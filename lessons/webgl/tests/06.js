@@ -1,19 +1,11 @@
-// The lesson's glrecorder.js runs the program again on a WebGL context that notes every call.
-var recording = new Promise(function (resolve, reject) {
-  var script = Object.assign(document.createElement("script"), { src: "glrecorder.js" });
-  script.onload = function () { resolve(replayWebGL(source(), 3)); };
-  script.onerror = function () { reject(new Error("glrecorder.js がレッスンのフォルダーにありません")); };
-  document.head.appendChild(script);
-});
-
 // The corners of the first triangle drawn, as the vertex shader's position receives them.
 async function corners() {
-  var draw = (await recording).draws.filter(function (d) { return d.mode === 4 && d.count >= 3; })[0];
+  var draw = (await recording()).draws.filter(function (d) { return d.mode === 4 && d.count >= 3; })[0];
   return draw && draw.attributes.position ? draw.attributes.position : null;
 }
 
 check("三角形を描いていません（gl.drawArrays(gl.TRIANGLES, 0, 3)）", async function () {
-  return (await recording).draws.some(function (d) { return d.mode === 4 && d.count >= 3; });
+  return (await recording()).draws.some(function (d) { return d.mode === 4 && d.count >= 3; });
 });
 check("position 属性がバッファーから読まれていません（getAttribLocation・enableVertexAttribArray・vertexAttribPointer）", async function () {
   var points = await corners();

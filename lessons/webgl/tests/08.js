@@ -1,11 +1,3 @@
-// The lesson's glrecorder.js runs the program again on a WebGL context that notes every call.
-var recording = new Promise(function (resolve, reject) {
-  var script = Object.assign(document.createElement("script"), { src: "glrecorder.js" });
-  script.onload = function () { resolve(replayWebGL(source(), 3)); };
-  script.onerror = function () { reject(new Error("glrecorder.js がレッスンのフォルダーにありません")); };
-  document.head.appendChild(script);
-});
-
 function varyings(text) {
   var names = [];
   var pattern = /varying\s+vec3\s+(\w+)\s*;/g;
@@ -16,12 +8,12 @@ function varyings(text) {
 }
 
 check("フラグメントシェーダーに、頂点シェーダーと同じ varying vec3 vColor; がありません", async function () {
-  var record = await recording;
+  var record = await recording();
   var draw = lastDrawing(record);
   return varyings(draw.fragment).some(function (name) { return varyings(draw.vertex).indexOf(name) >= 0; });
 });
 check("gl_FragColor に vColor の色が使われていません（vec4(vColor, 1.0)）", async function () {
-  var record = await recording;
+  var record = await recording();
   var draw = lastDrawing(record);
   var color = /gl_FragColor\s*=([^;]*);/.exec(draw.fragment);
   return color !== null && varyings(draw.fragment).some(function (name) {

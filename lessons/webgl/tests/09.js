@@ -1,18 +1,10 @@
-// The lesson's glrecorder.js runs the program again on a WebGL context that notes every call.
-var recording = new Promise(function (resolve, reject) {
-  var script = Object.assign(document.createElement("script"), { src: "glrecorder.js" });
-  script.onload = function () { resolve(replayWebGL(source(), 3)); };
-  script.onerror = function () { reject(new Error("glrecorder.js がレッスンのフォルダーにありません")); };
-  document.head.appendChild(script);
-});
-
 async function colors() {
-  var record = await recording;
+  var record = await recording();
   return lastDrawing(record).attributes.color || null;
 }
 
 check("色のデータ（3 つの頂点 × 赤・緑・青で 9 つの数）をバッファーに送っていません", async function () {
-  return (await recording).calls.some(function (call) {
+  return (await recording()).calls.some(function (call) {
     return call.name === "bindBuffer" && call.args[1] && call.args[1].data.length === 9;
   });
 });

@@ -1,11 +1,3 @@
-// The lesson's glrecorder.js runs the program again on a WebGL context that notes every call.
-var recording = new Promise(function (resolve, reject) {
-  var script = Object.assign(document.createElement("script"), { src: "glrecorder.js" });
-  script.onload = function () { resolve(replayWebGL(source(), 3)); };
-  script.onerror = function () { reject(new Error("glrecorder.js がレッスンのフォルダーにありません")); };
-  document.head.appendChild(script);
-});
-
 function framesWith(list) {
   return list.map(function (item) { return item.frame; }).filter(function (frame, i, all) {
     return frame > 0 && all.indexOf(frame) === i;
@@ -13,13 +5,13 @@ function framesWith(list) {
 }
 
 check("描き直しがくり返されていません（render の最後で requestAnimationFrame(render) を呼んでいますか）", async function () {
-  return framesWith((await recording).draws) >= 3;
+  return framesWith((await recording()).draws) >= 3;
 });
 check("描き直すたびに gl.clear で前の絵を消していません", async function () {
-  return framesWith((await recording).clears) >= 3;
+  return framesWith((await recording()).clears) >= 3;
 });
 check("時間（秒）を uniform の angle に送っていません（getUniformLocation(program, \"angle\") と uniform1f）", async function () {
-  var calls = (await recording).calls;
+  var calls = (await recording()).calls;
   var asked = calls.some(function (call) { return call.name === "getUniformLocation" && call.args[1] === "angle"; });
   var sent = calls.filter(function (call) { return call.name === "uniform1f" && call.frame > 0; })
     .map(function (call) { return call.args[1]; });

@@ -1,13 +1,5 @@
-// The lesson's glrecorder.js runs the program again on a WebGL context that notes every call.
-var recording = new Promise(function (resolve, reject) {
-  var script = Object.assign(document.createElement("script"), { src: "glrecorder.js" });
-  script.onload = function () { resolve(replayWebGL(source(), 3)); };
-  script.onerror = function () { reject(new Error("glrecorder.js がレッスンのフォルダーにありません")); };
-  document.head.appendChild(script);
-});
-
 async function vertexShader() {
-  var record = await recording;
+  var record = await recording();
   return lastDrawing(record).vertex;
 }
 
@@ -20,6 +12,6 @@ check("uniform float angle; は main の外（attribute の行の並び）に書
   return declared >= 0 && declared < text.search(/void\s+main/);
 });
 check("JavaScript から送った時間が angle に届いていません", async function () {
-  var record = await recording;
+  var record = await recording();
   return typeof lastDrawing(record).uniforms.angle === "number";
 });
