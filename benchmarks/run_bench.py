@@ -341,8 +341,7 @@ def startup_rows():
 
 
 # The features of this round whose work must stay off the learner's keys and within a memory
-# budget: the lesson check and the live preview. The per-step tests that run in a hidden page join
-# them here (and in bench_bolto's burst and the probe's switches) once they exist.
+# budget: the lesson check, the live preview and the steps' tests that run in a hidden page.
 FEATURES = ["check", "preview", "tests"]
 
 
@@ -371,8 +370,9 @@ def memory_rows():
     # Proportional set size of each process and its engine's processes, settled; each run from
     # an empty home, the two in turn. The shares of shared pages depend on what else runs on the
     # machine, so the pairs are measured close together.
-    # The check and the steps' tests are on with every lesson; the probe switches on the rest.
-    shown = [f for f in FEATURES if f not in ("check", "tests")]
+    # The check is on with every lesson; the probe switches on the preview and makes the steps'
+    # tests run (a key in the editor), as the learner would.
+    shown = [f for f in FEATURES if f != "check"]
     bolto = [tool("bin/bolto"), tool("bin/webgl.blsh")]
 
     def measure(command, probe, features=()):
