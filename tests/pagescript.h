@@ -20,6 +20,13 @@ inline QVariant RunInPage(QWebEnginePage *page, const QString &script, int timeo
     return QTest::qWaitFor([&done] { return done; }, timeout) ? result : QVariant();
 }
 
+// True in the page once the engine has painted it. Until then it shows the page before (when both
+// are of one folder) and drops clicks: a learner sees the new page, and its links, only then.
+inline QString PagePaintedScript()
+{
+    return QStringLiteral("(performance.getEntriesByType('paint').length > 0)");
+}
+
 // Where the learner clicks the first element `selector` finds, in the view's own coordinates,
 // once it is scrolled into view; null when there is no such element.
 inline QPoint ElementPoint(QWebEngineView *view, const QString &selector, int timeout)

@@ -148,12 +148,13 @@ private:
     std::unique_ptr<CHTML5App> m_app;
 };
 
-// Page `page` is the current page and its document has loaded.
+// Page `page` is the current page, its document has loaded and shows.
 inline bool TutorialPageReady(CHTML5View *tutorial, int page, int timeout)
 {
     const QString script = QStringLiteral("location.pathname.endsWith('/index%1.html') &&"
-                                          " document.readyState === 'complete'")
-                               .arg(page);
+                                          " document.readyState === 'complete' && %2")
+                               .arg(page)
+                               .arg(PagePaintedScript());
     return QTest::qWaitFor(
         [&] {
             if (theLesson.m_currentPage != page)

@@ -115,23 +115,24 @@ void TestEndToEnd::cleanupTestCase()
     m_player.stop();
 }
 
-// Once page `page` has finished loading and its fonts are in: the middle of its link to the next
-// page, scrolled into view, in the coordinates of the widget that takes the page's input; null
-// without such a link. A late font moves the link, so the place is the same twice running.
+// Once page `page` has finished loading, its fonts are in and it shows: the middle of its link to
+// the next page, scrolled into view, in the coordinates of the widget that takes the page's input;
+// null without such a link. A late font moves the link, so the place is the same twice running.
 QPoint TestEndToEnd::nextLinkWhenShown(int page)
 {
     const QString script =
         QStringLiteral("(function () {"
                        " if (!location.pathname.endsWith('/index%1.html')"
                        "     || document.readyState !== 'complete'"
-                       "     || document.fonts.status !== 'loaded') return 'loading';"
+                       "     || document.fonts.status !== 'loaded' || !%3) return 'loading';"
                        " var a = document.querySelector('a[href=\"index%2.html\"]');"
                        " if (!a) return 'none';"
                        " a.scrollIntoView({block: 'center', behavior: 'instant'});"
                        " var r = a.getBoundingClientRect();"
                        " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
             .arg(page)
-            .arg(page + 1);
+            .arg(page + 1)
+            .arg(PagePaintedScript());
     QVariant link;
     QVariant before;
     const bool shown = QTest::qWaitFor(

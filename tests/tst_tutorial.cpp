@@ -870,6 +870,8 @@ void TestTutorial::clickFollowsLinkOnceStepIsDone()
     theLesson.m_pageKinds = {Add, Add};
     QVERIFY(load(path(page)));
     theLesson.m_currentPage = 0;
+    // Clicked once the learner can see the link.
+    QTRY_VERIFY_WITH_TIMEOUT(RunInPage(m_view->page(), PagePaintedScript(), 60000).toBool(), 60000);
 
     // The step is done in the editor, which switches click-copying off.
     editor()->StepState()->SetFlags(true, true);
