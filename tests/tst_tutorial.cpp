@@ -441,6 +441,8 @@ void TestTutorial::webLinkOpensInBrowser()
     QSignalSpy finished(m_view, &QWebEngineView::loadFinished);
     m_view->NavigateToStartPage();
     QVERIFY(finished.wait(60000));
+    // Clicked below once the learner can see the link.
+    QTRY_VERIFY_WITH_TIMEOUT(RunInPage(m_view->page(), PagePaintedScript(), 60000).toBool(), 60000);
     const QUrl page = m_view->url();
     // A script on its own opens nothing, in this window or another.
     m_view->page()->runJavaScript("window.open('" + target + "', '" + window + "');");
@@ -521,9 +523,19 @@ void TestTutorial::onlyTheClickedLinkOpens()
                   loop + "}, 150);</script></body></html>");
     theLesson.m_folderName = "clicks";
     QSignalSpy lessons(m_view, &CHTML5View::OpenLessonRequested);
-    QSignalSpy finished(m_view, &QWebEngineView::loadFinished);
     m_view->NavigateToStartPage();
-    QVERIFY(finished.wait(60000));
+    // The page before may be this one's address with another row's link, and a refused address
+    // of its script ends a load too: this row's page is the one with this row's link, painted.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        RunInPage(m_view->page(),
+                  QStringLiteral("(function () { var a = document.getElementById('real');"
+                                 " return a !== null && a.href === %1[0] && %2; })()")
+                      .arg(QString::fromUtf8(QJsonDocument(QJsonArray{QString::fromLatin1(real)})
+                                                 .toJson(QJsonDocument::Compact)),
+                           PagePaintedScript()),
+                  60000)
+            .toBool(),
+        60000);
     const QUrl page = m_view->url();
 
     // Clicks on blank space lend the script nothing.
