@@ -1,8 +1,3 @@
-async function vertexShader() {
-  var record = await recording();
-  return lastDrawing(record).vertex;
-}
-
 check("頂点シェーダーに attribute vec3 color; がありません", async function () {
   return /attribute\s+vec3\s+color\s*;/.test(await vertexShader());
 });

@@ -1,8 +1,3 @@
-async function vertexShader() {
-  var record = await recording();
-  return lastDrawing(record).vertex;
-}
-
 check("頂点シェーダーに uniform float angle; がありません", async function () {
   return /uniform\s+float\s+angle\s*;/.test(await vertexShader());
 });

@@ -1,8 +1,3 @@
-async function vertexShader() {
-  var record = await recording();
-  return lastDrawing(record).vertex;
-}
-
 check("gl_Position の計算に angle（回転）が使われていません", async function () {
   var text = await vertexShader();
   // Names computed from angle in main (mat2 rotation = ...) count as angle too.

@@ -12,3 +12,10 @@ function recording() {
   }
   return recorded;
 }
+
+// The vertex shader of the program's last drawing (lastDrawing comes with the recorder, so only
+// once the recording is there).
+async function vertexShader() {
+  var record = await recording();
+  return lastDrawing(record).vertex;
+}
