@@ -302,6 +302,14 @@ void TestGuidance::deletePageFeedback()
     int count = -1;
     QVERIFY(editor()->ResultLines(first, count));
     QCOMPARE(std::pair(first, count), std::pair(2, 1));
+    // Undoing it speaks of the delete, not of a paste; redoing finishes the step again.
+    key(QKeySequence::Undo);
+    QCOMPARE(editor()->GetWindowText(), QStringLiteral("a\r\nb\r\nc\r\nd"));
+    QVERIFY(!editor()->PageDone());
+    QCOMPARE(status(), qs(Str::StepDeleteUndone));
+    key(QKeySequence::Redo);
+    QCOMPARE(editor()->GetWindowText(), QStringLiteral("a\r\nb\r\nd"));
+    QVERIFY(editor()->PageDone());
     // The selection of a delete page is blue; others are not.
     QCOMPARE(editor()->palette().color(QPalette::Active, QPalette::Highlight).blue() > 150, true);
     QVERIFY(showPage(0));

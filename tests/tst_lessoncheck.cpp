@@ -296,6 +296,10 @@ void TestLessonCheck::catchUpFromFirstPage()
 {
     // The learner on page 0 followed a link to page 5 without doing a step.
     goToPage(5);
+    // The command is on while steps before the page are open, and the page, once shown, says so.
+    QVERIFY(m_frame->GetCommandAction(ID_LESSON_CATCH_UP)->isEnabled());
+    emit m_frame->m_tutorialView->loadFinished(true);
+    QCOMPARE(m_frame->m_statusBar->GetPaneText(0), qs(Str::CatchUpOffered));
     editor()->setFocus();
     press(Qt::CTRL | Qt::SHIFT | Qt::Key_J);
     QCOMPARE(editor()->GetWindowText(), FromCp932(m_programs.Before(5)));
