@@ -348,6 +348,15 @@ int editor(int lines)
         big->SetSel(18 + longBytes / 2, 18 + longBytes / 2);
         big->ensureCursorVisible();
         s["type_long_line"].append(typeKeys(big, 2));
+        // Qt's own editor on the same line: the relayout of the line, which every key needs.
+        qtOnly.setPlainText(longText);
+        // Set, not moved there: every step right measures the line again.
+        QTextCursor caret(qtOnly.document());
+        caret.setPosition(qtOnly.document()->findBlockByNumber(1).position() + longBytes / 2);
+        qtOnly.setTextCursor(caret);
+        qtOnly.ensureCursorVisible();
+        s["qt_type_long_line"].append(typeKeys(&qtOnly, 2));
+        qtOnly.setPlainText(tinyText);
         // The same line as minified code in a script, where every word has a colour.
         big->SetWindowText(QStringLiteral("<script>\r\n") + longText);
         big->SetSel(28 + longBytes / 2, 28 + longBytes / 2);

@@ -268,6 +268,11 @@ def editor_rows():
     row(f"  Qt's own editor: {lines} lines vs 10 lines", qts, float("inf"), "low", "Qt's share")
     row(f"Typing on a line of {result['long_line_bytes'] / MB:.2f} MB: ms per key",
         [x * 1000 for x in s["type_long_line"]], 100, "low")
+    if "qt_type_long_line" in s:
+        row("  Qt's own editor on the same line: ms per key",
+            [x * 1000 for x in s["qt_type_long_line"]], float("inf"), "low", "Qt's share")
+        row("  the program vs Qt's own editor on the same line",
+            ratios(s, "type_long_line", "qt_type_long_line"), float("inf"), "low")
     row(f"Typing on a line of {result['long_line_bytes'] / MB:.2f} MB in a script: ms per key",
         [x * 1000 for x in s["type_long_script_line"]], 100, "low")
 
