@@ -1,12 +1,18 @@
 #pragma once
 
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPoint>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
 #include <QVariant>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+
+#include <functional>
 
 // What a script in the page evaluates to, once the engine answers; null if it does not in time.
 inline QVariant RunInPage(QWebEnginePage *page, const QString &script, int timeout)
@@ -18,6 +24,29 @@ inline QVariant RunInPage(QWebEnginePage *page, const QString &script, int timeo
         done = true;
     });
     return QTest::qWaitFor([&done] { return done; }, timeout) ? result : QVariant();
+}
+
+// Runs `start` and waits for the end of the load of `url` in `page`, however it ends (loaded,
+// failed or stopped); false if it does not end in time. The page before may still end a load of
+// its own meanwhile, and one who went on at any load's end went on a page too early.
+inline bool LoadEnds(QWebEnginePage *page, const QUrl &url, const std::function<void()> &start,
+                     int timeout)
+{
+    bool ended = false;
+    // An event loop of its own: QTest::qWaitFor would look only between the engine's events.
+    QEventLoop loop;
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    QObject::connect(
+        page, &QWebEnginePage::loadingChanged, &loop, [&](const QWebEngineLoadingInfo &info) {
+            if (info.url() == url && info.status() != QWebEngineLoadingInfo::LoadStartedStatus) {
+                ended = true;
+                loop.quit();
+            }
+        });
+    start();
+    if (!ended)
+        loop.exec();
+    return ended;
 }
 
 // True in the page once the engine has painted it. Until then it shows the page before (when both

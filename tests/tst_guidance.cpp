@@ -134,9 +134,10 @@ void TestGuidance::cleanupTestCase()
 bool TestGuidance::showPage(int number)
 {
     const QString target = m_player.path(QStringLiteral("les/html/index%1.html").arg(number));
-    QSignalSpy finished(tutorial(), &QWebEngineView::loadFinished);
-    tutorial()->Navigate2(target);
-    return (finished.wait(kTimeout) || !finished.isEmpty()) && theLesson.m_currentPage == number;
+    return LoadEnds(
+               tutorial()->page(), QUrl::fromLocalFile(target),
+               [&] { tutorial()->Navigate2(target); }, kTimeout) &&
+           theLesson.m_currentPage == number;
 }
 
 void TestGuidance::clickPage()

@@ -157,9 +157,10 @@ void TestTutorial::writePage(const QString &relativePath, const QByteArray &html
 
 bool TestTutorial::load(const QString &target)
 {
-    QSignalSpy finished(m_view, &QWebEngineView::loadFinished);
-    m_view->Navigate2(target);
-    return finished.wait(60000) || !finished.isEmpty();
+    const QUrl url = target.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(target)
+                                                         : QUrl::fromUserInput(target);
+    return LoadEnds(
+        m_view->page(), url, [&] { m_view->Navigate2(target); }, 60000);
 }
 
 void TestTutorial::click(Qt::MouseButton button)
@@ -657,11 +658,14 @@ void TestTutorial::startPage()
     m_view->StepState()->SetFlags(m_view->StepState()->PageDone(), true);
     QVERIFY(ClipboardSetText("left over"));
 
-    QSignalSpy finished(m_view, &QWebEngineView::loadFinished);
-    m_view->OnInitialUpdate();
-    QCOMPARE(m_view->CopyDisabled(), false);
-    QCOMPARE(ClipboardText(), QString());
-    QVERIFY(finished.wait(60000));
+    QVERIFY(LoadEnds(
+        m_view->page(), QUrl::fromLocalFile(path(page)),
+        [&] {
+            m_view->OnInitialUpdate();
+            QCOMPARE(m_view->CopyDisabled(), false);
+            QCOMPARE(ClipboardText(), QString());
+        },
+        60000));
     QCOMPARE(m_view->url(), QUrl::fromLocalFile(path(page)));
     QCOMPARE(theLesson.m_currentPage, current);
 }
