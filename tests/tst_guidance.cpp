@@ -135,7 +135,7 @@ bool TestGuidance::showPage(int number)
 {
     const QString target = m_player.path(QStringLiteral("les/html/index%1.html").arg(number));
     return LoadEnds(
-               tutorial()->page(), QUrl::fromLocalFile(target),
+               tutorial()->page(), CHtmlView::TargetUrl(target),
                [&] { tutorial()->Navigate2(target); }, kTimeout) &&
            theLesson.m_currentPage == number;
 }

@@ -157,10 +157,8 @@ void TestTutorial::writePage(const QString &relativePath, const QByteArray &html
 
 bool TestTutorial::load(const QString &target)
 {
-    const QUrl url = target.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(target)
-                                                         : QUrl::fromUserInput(target);
     return LoadEnds(
-        m_view->page(), url, [&] { m_view->Navigate2(target); }, 60000);
+        m_view->page(), CHtmlView::TargetUrl(target), [&] { m_view->Navigate2(target); }, 60000);
 }
 
 void TestTutorial::click(Qt::MouseButton button)
@@ -658,14 +656,19 @@ void TestTutorial::startPage()
     m_view->StepState()->SetFlags(m_view->StepState()->PageDone(), true);
     QVERIFY(ClipboardSetText("left over"));
 
+    // As the page is asked for, before it loads: copying is on and the clipboard is emptied.
+    bool copyDisabled = true;
+    QString clipboard;
     QVERIFY(LoadEnds(
         m_view->page(), QUrl::fromLocalFile(path(page)),
         [&] {
             m_view->OnInitialUpdate();
-            QCOMPARE(m_view->CopyDisabled(), false);
-            QCOMPARE(ClipboardText(), QString());
+            copyDisabled = m_view->CopyDisabled();
+            clipboard = ClipboardText();
         },
         60000));
+    QCOMPARE(copyDisabled, false);
+    QCOMPARE(clipboard, QString());
     QCOMPARE(m_view->url(), QUrl::fromLocalFile(path(page)));
     QCOMPARE(theLesson.m_currentPage, current);
 }

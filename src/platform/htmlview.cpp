@@ -136,10 +136,15 @@ void CHtmlView::watch(QObject *object)
         watch(child);
 }
 
+QUrl CHtmlView::TargetUrl(const QString &target)
+{
+    return target.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(target)
+                                               : QUrl::fromUserInput(target);
+}
+
 void CHtmlView::Navigate2(const QString &target)
 {
-    const QUrl url = target.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(target)
-                                                         : QUrl::fromUserInput(target);
+    const QUrl url = TargetUrl(target);
     replacePage([this, url] { load(url); });
 }
 

@@ -28,6 +28,8 @@ public:
 
     // Shows a local file (a plain path) or a URL.
     void Navigate2(const QString &target);
+    // The address Navigate2 loads for `target`.
+    static QUrl TargetUrl(const QString &target);
 
     // The folder whose files the page may show (resolved here); empty allows only the start page.
     void ConfineTo(const QString &folder);
